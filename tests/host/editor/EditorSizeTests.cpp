@@ -1,0 +1,224 @@
+// The editor's size as a Linux host meets it, on a display with a window manager: each
+// opening in a fresh process (the probe), against the usable area the window manager
+// publishes, read here straight from the X server.
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include "gui/shell/EditorSizing.h"
+#include "host/BuiltBundle.h"
+
+// After the framework's headers: Xlib's macros would clash with their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace
+{
+/** Runs the probe once and returns its lines as "key" -> "W H" (the last of each key), with
+    every resizeView request in order under "resizeView#N". */
+std::map<juce::String, juce::String> runProbe (const juce::StringArray& arguments)
+{
+    juce::ChildProcess probe;
+    juce::StringArray command { KRAVELL_EDITOR_SIZE_PROBE, builtBundle().getFullPathName() };
+    command.addArray (arguments);
+    std::map<juce::String, juce::String> result;
+    if (! probe.start (command, juce::ChildProcess::wantStdOut))
+        return result;
+    const auto output = probe.readAllProcessOutput();
+    probe.waitForProcessToFinish (20000);
+
+    int requests = 0;
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        const auto key = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto value = line.fromFirstOccurrenceOf (" ", false, false).trim();
+        result[key == "resizeView" ? key + "#" + juce::String (requests++) : key] = value;
+    }
+    result["exit"] = juce::String (probe.getExitCode());
+    return result;
+}
+
+juce::String sizeText (int width, int height) { return juce::String (width) + " " + juce::String (height); }
+
+/** An X connection for reading the window manager's work area and making a panel. */
+class XDisplay
+{
+public:
+    XDisplay() : display (XOpenDisplay (nullptr)) {}
+    ~XDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    juce::Rectangle<int> screen() const
+    {
+        const auto number = DefaultScreen (display);
+        return { DisplayWidth (display, number), DisplayHeight (display, number) };
+    }
+
+    /** The window manager's work area for the current desktop, or empty without one. */
+    juce::Rectangle<int> workArea() const
+    {
+        const auto desktop = cardinals ("_NET_CURRENT_DESKTOP", 0, 1);
+        const auto area = cardinals ("_NET_WORKAREA", desktop.empty() ? 0 : desktop[0] * 4, 4);
+        if (area.size() != 4)
+            return {};
+        return { (int) area[0], (int) area[1], (int) area[2], (int) area[3] };
+    }
+
+    /** What a window sized from the screen may use: the work area within the screen. */
+    juce::Rectangle<int> usableArea() const
+    {
+        const auto free = screen().getIntersection (workArea());
+        return free.isEmpty() ? screen() : free;
+    }
+
+    /** A dock along the bottom edge reserving the given height, as a desktop panel does. */
+    Window addBottomPanel (int height)
+    {
+        const auto bounds = screen();
+        const auto panel = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, bounds.getHeight() - height, (unsigned) bounds.getWidth(), (unsigned) height, 0, 0, 0);
+        auto dock = XInternAtom (display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty (display, panel, XInternAtom (display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*> (&dock), 1);
+        long strut[12] = { 0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, bounds.getWidth() - 1 };
+        XChangeProperty (display, panel, XInternAtom (display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*> (strut), 12);
+        XChangeProperty (display, panel, XInternAtom (display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*> (strut), 4);
+        XMapWindow (display, panel);
+        XFlush (display);
+        return panel;
+    }
+
+    void remove (Window window)
+    {
+        XDestroyWindow (display, window);
+        XFlush (display);
+    }
+
+private:
+    std::vector<long> cardinals (const char* name, long offset, long count) const
+    {
+        std::vector<long> values;
+        const auto atom = XInternAtom (display, name, True);
+        if (atom == None)
+            return values;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, DefaultRootWindow (display), atom, offset, count, False, XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success
+            && type == XA_CARDINAL && format == 32 && data != nullptr)
+        {
+            const auto* longs = reinterpret_cast<const long*> (data);
+            values.assign (longs, longs + items);
+        }
+        if (data != nullptr)
+            XFree (data);
+        return values;
+    }
+
+    ::Display* display;
+};
+
+/** Polls until the condition holds or two seconds pass. */
+template <typename Condition>
+bool waitFor (Condition&& condition)
+{
+    for (int i = 0; i < 200 && ! condition(); ++i)
+        juce::Thread::sleep (10);
+    return condition();
+}
+} // namespace
+
+TEST (EditorSize, EveryFreshOpeningTakesTheSizeOfTheUsableArea)
+{
+    XDisplay display;
+    ASSERT_TRUE (display.isOpen());
+    const auto usable = display.usableArea();
+    const auto expected = EditorSizing::forUsableArea (usable);
+    SCOPED_TRACE ("usable area " + usable.toString().toStdString());
+
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        const auto probe = runProbe ({ "first" });
+        EXPECT_EQ (probe.count ("first") == 1 ? probe.at ("first") : juce::String ("none"), sizeText (expected.width, expected.height)) << "opening " << opening;
+    }
+}
+
+TEST (EditorSize, APanelsReservedSpaceIsLeftFree)
+{
+    XDisplay display;
+    ASSERT_TRUE (display.isOpen());
+    if (display.workArea().isEmpty())
+        GTEST_SKIP() << "no window manager publishes a work area on this display";
+
+    const auto before = display.usableArea();
+    const auto panel = display.addBottomPanel (200);
+    const auto shrunk = waitFor ([&] { return display.usableArea().getHeight() == before.getHeight() - 200; });
+    const auto usable = display.usableArea();
+    const auto expected = EditorSizing::forUsableArea (usable);
+
+    for (int opening = 0; opening < 5 && shrunk; ++opening)
+    {
+        const auto probe = runProbe ({ "first" });
+        EXPECT_EQ (probe.count ("first") == 1 ? probe.at ("first") : juce::String ("none"), sizeText (expected.width, expected.height)) << "opening " << opening;
+    }
+    display.remove (panel);
+    waitFor ([&] { return display.usableArea() == before; });
+
+    ASSERT_TRUE (shrunk) << "the window manager did not take the panel's space off its work area";
+    EXPECT_LT (expected.height, EditorSizing::forUsableArea (before).height);
+}
+
+// A host passes its window's size on to the view whenever the window system changes it. A
+// window manager taking on a new host window can pass through a stale, tiny size; the editor
+// clamps it to its minimum and, as no one chose that, asks for its opening size back. Sizes
+// the host really chose, and any size once the editor is open, are kept.
+struct HostSizeCase
+{
+    const char* name;
+    int width, height, afterMs;
+    bool backToOpening;
+};
+
+class EditorHostSize : public ::testing::TestWithParam<HostSizeCase>
+{
+};
+
+TEST_P (EditorHostSize, AsTheHostLeavesIt)
+{
+    const auto& c = GetParam();
+    const auto probe = runProbe ({ "host", juce::String (c.width), juce::String (c.height), juce::String (c.afterMs) });
+    ASSERT_EQ (probe.count ("final"), 1u) << "probe exit " << (probe.count ("exit") ? probe.at ("exit") : juce::String());
+    const auto opening = probe.at ("opening");
+    const auto constrained = probe.at ("constrained");
+
+    // The answer to the host's request holds the editor's limits and ratio.
+    const auto width = constrained.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+    const auto height = constrained.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    EXPECT_GE (width, (int) EditorSizing::minimumWidth);
+    EXPECT_NEAR ((double) width / height, EditorSizing::defaultAspectRatio, 0.01);
+
+    if (c.backToOpening)
+    {
+        EXPECT_NE (constrained, opening);
+        EXPECT_EQ (probe.at ("final"), opening);
+        EXPECT_EQ (probe.count ("resizeView#1"), 1u) << "the editor never asked for its size back";
+        if (probe.count ("resizeView#1"))
+            EXPECT_EQ (probe.at ("resizeView#1"), opening);
+    }
+    else
+    {
+        EXPECT_EQ (probe.at ("final"), constrained);
+        EXPECT_EQ (probe.count ("resizeView#1"), 0u) << "asked for " << probe.at ("resizeView#1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (WhileOpeningAndAfter,
+                          EditorHostSize,
+                          ::testing::Values (HostSizeCase { "tinyWhileOpening", 128, 128, 50, true },
+                                             HostSizeCase { "chosenWhileOpening", 900, 900, 50, false },
+                                             HostSizeCase { "tinyOnceOpen", 128, 128, 2500, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
