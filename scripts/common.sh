@@ -11,6 +11,21 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kravell-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+# What a script does on its way out, whichever way it leaves: on_exit COMMAND adds a command
+# (run in the order added). Scripts add to the one EXIT trap instead of setting their own, so
+# a display started halfway through a script does not replace the script's own clean-up.
+exit_commands=()
+run_exit_commands()
+{
+    local command
+    for command in "${exit_commands[@]}"; do eval "$command" || true; done
+}
+on_exit()
+{
+    exit_commands+=("$1")
+    trap run_exit_commands EXIT
+}
+
 # Writes the third-party notices of a package: write_notices FILE PRODUCT [HEADING NOTICE]...
 # Each notice file is copied whole under its heading (an empty heading continues the one
 # before); a missing one stops the packaging, so no package ships with a notice left out.
@@ -66,7 +81,7 @@ configure_and_build()
 # it accepts connections, so displays started side by side never meet. -noreset: by default
 # the server starts over whenever its last client leaves, and a client connecting meanwhile is
 # turned away; the checks below come and go while openbox connects, which then never started.
-# Everything started is stopped when the calling script exits (stop_displays).
+# Everything started is stopped when the calling script exits (stop_displays, added to on_exit).
 display_pids=()
 start_display()
 {
@@ -88,7 +103,7 @@ start_display()
     openbox > "$wm_log" 2>&1 &
     local window_manager=$!
     display_pids+=($window_manager)
-    trap stop_displays EXIT
+    [[ " ${exit_commands[*]} " == *" stop_displays "* ]] || on_exit stop_displays
     for _ in $(seq 1 600); do
         if [[ "$(xprop -root _NET_WORKAREA 2> /dev/null)" == *=* ]]; then rm -f "$wm_log"; return 0; fi
         kill -0 "$window_manager" 2> /dev/null || break

@@ -48,21 +48,14 @@ results="$out/results.tsv"
 
 helpers=()
 stop_helpers() { [ ${#helpers[@]} -eq 0 ] || kill "${helpers[@]}" 2> /dev/null || true; }
-exit_trap() { stop_helpers; stop_run_display; }
-trap exit_trap EXIT
+on_exit stop_helpers
+on_exit stop_run_display
 if [ "$load" = 1 ]; then
     (while :; do :; done) &
     helpers+=($!)
 fi
 
 # One display per run, started as the test scripts start theirs, and stopped after the run.
-start_run_display()
-{
-    local status=0
-    start_display "$1" || status=$?
-    trap exit_trap EXIT # start_display's own trap would leave the busy core running
-    return "$status"
-}
 stop_run_display()
 {
     [ ${#display_pids[@]} -eq 0 ] || { kill "${display_pids[@]}" 2> /dev/null || true; wait "${display_pids[@]}" 2> /dev/null || true; }
@@ -73,7 +66,7 @@ stop_run_display()
 # folder): display_for_run NAME RUN DIR SIZE
 display_for_run()
 {
-    start_run_display "$4" 2> "$3/display.txt" && return 0
+    start_display "$4" 2> "$3/display.txt" && return 0
     stop_run_display
     echo "  $1 run $2: no display (kept: ${3#"$root"/})"
     printf '%s\t%s\n' "$1" "no display" >> "$results"

@@ -13,7 +13,7 @@ archive="$("$root/scripts/package-linux.sh" | tail -n 1)"
 package_name="$(basename "$archive" .tar.gz)"
 scratch="$(mktemp -d /tmp/kravell-release-test.XXXXXX)"
 chmod 755 "$scratch"
-trap 'stop_displays; rm -rf "$scratch"' EXIT
+on_exit 'rm -rf "$scratch"'
 
 tar -xzf "$archive" -C "$scratch"
 unpacked="$scratch/$package_name"

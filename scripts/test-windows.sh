@@ -24,8 +24,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 
+on_exit 'wineserver -k 2>/dev/null || true'
 ensure_display
-trap 'wineserver -k 2>/dev/null || true; stop_displays' EXIT
 echo "== windows: fresh Wine prefix"
 wineboot --init > "$work/wineboot.log" 2>&1
 wineserver -w
