@@ -36,8 +36,12 @@ protected:
                                   juce::ChildProcess::wantStdOut));
         window = waitForWindow (title, 10);
         ASSERT_TRUE (window.isNotEmpty()) << "the probe's window did not appear";
-        // As a user does, looks before clicking: the editor draws itself after its window shows.
-        juce::Thread::sleep (1500);
+        // Keys typed go to the window that has the keyboard, or to the window under the
+        // pointer inside it: the window manager must have given the probe's window the
+        // keyboard, and the editor's own window must be showing in it, before anything is sent.
+        ASSERT_TRUE (waitFor ([this] { return runTool ({ "xdotool", "getwindowfocus" }) == window; }))
+            << "the window manager did not give the probe's window the keyboard";
+        ASSERT_TRUE (waitFor ([this] { return editorWindowShows(); })) << "the editor's window did not show";
 
         std::map<juce::String, int> geometry;
         for (const auto& line : juce::StringArray::fromLines (runTool ({ "xdotool", "getwindowgeometry", "--shell", window })))
@@ -47,6 +51,19 @@ protected:
     }
 
     void TearDown() override { probe.kill(); }
+
+    /** Whether the probe's window holds a child window that the X server shows: the one the
+        plug-in's editor draws into and takes the mouse and keyboard in. */
+    bool editorWindowShows() const
+    {
+        for (const auto& line : juce::StringArray::fromLines (runTool ({ "xwininfo", "-children", "-id", window })))
+        {
+            const auto child = line.trim().upToFirstOccurrenceOf (" ", false, false);
+            if (child.startsWith ("0x") && runTool ({ "xwininfo", "-id", child }).contains ("Map State: IsViewable"))
+                return true;
+        }
+        return false;
+    }
 
     void click (const layout::Area& area) { click (layout::Point { area.centreX(), area.centreY() }); }
 
@@ -152,15 +169,16 @@ TEST_F (EditorWalk, PresetsSavedRenamedAndDeletedWithMouseAndKeyboard)
 // A value typed into a knob's read-out, right after clicking it, as the manual says, is the
 // value the control takes, each time: here read back from a preset saved after it.
 // The second time is the telling one: the plug-in's window then already has the keyboard.
+// Nothing is waited for between the click and the keys: each xdotool ends only once the X
+// server has handled what it sent, so the editor gets the click, the keys and the next click
+// in the order sent, as it gets a user's.
 TEST_F (EditorWalk, AValueTypedIntoAReadOutSetsTheControl)
 {
     for (const juce::String typed : { "-3.5", "2.5" })
     {
         click (attackReadout);
-        juce::Thread::sleep (300);
         runTool ({ "xdotool", "type", "--delay", "40", "--", typed });
         keys ({ "Return" });
-        juce::Thread::sleep (300);
     }
 
     click (buttons.save);
