@@ -84,10 +84,13 @@ void ScaledDisplay::waitUntilReady (int scale)
         failure = "xsettingsd did not take over the settings on " + name;
     XCloseDisplay (display);
 
-    // The window manager goes on setting the root window's properties for a moment after it
-    // first publishes its work area. A change that reaches a probe while it tears its editor
-    // down leaves the framework an update pending on the host's thread, which it asserts
-    // against: the probes start on a settled desktop, as a host does.
+    // Closing the editor leaves the framework a fake mouse move and a focus callback to deliver;
+    // once the host's run loop is gone its own message thread takes them over, and a probe that
+    // releases the plug-in before that thread has run them asserts (~AsyncUpdater). Started the
+    // moment the window manager and xsettingsd were up, that happened in about one run in ten
+    // under load; after this pause, in none of 40. Why the young desktop changes the framework's
+    // timing is not known, and a host cannot see the framework's queue empty, so this stays a
+    // measured pause rather than a condition: the probes start on a settled desktop, as a host does.
     juce::Thread::sleep (750);
 }
 
