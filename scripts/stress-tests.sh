@@ -107,6 +107,8 @@ list_tests()
 }
 
 linux_tests=(
+    "$build/tests/KravellTests|EditorFixture.*:ShellFixture.*:ValueReadOut.*:*TypedValue.*"
+    "$build/tests/KravellScreenTests|PanelRedraw.*"
     "$build/tests/KravellHostTests|HostFixture.Editor*"
     "$build/tests/KravellEditorSizeTests|*"
     "$build/tests/standalone/KravellStandaloneTests|*"

@@ -74,15 +74,21 @@ TEST_F (EditorFixture, PicturesOfThePresetMenuAndTheSaveDialog)
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
     editor->toFront (true); // menus close when their process loses the foreground
-    pumpMessages (200);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); })) << "the editor's window never got the foreground";
 
-    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
-    editor->getMenuBar().showPresetMenu();
-    ASSERT_TRUE (pumpMessagesUntil ([windowsBefore] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
-    pumpMessages (50);
+    // The menu is found by its name: its drop shadows are windows of their own, which may be
+    // added after it, whenever the framework finds the menu on the current virtual desktop.
     auto& desktop = juce::Desktop::getInstance();
-    ASSERT_EQ (desktop.getComponent (desktop.getNumComponents() - 1)->getName(), "menu");
-    const auto menuArea = desktop.getComponent (desktop.getNumComponents() - 1)->getScreenBounds() - editor->getScreenPosition();
+    const auto shownMenu = [&desktop]() -> juce::Component*
+    {
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+                return window;
+        return nullptr;
+    };
+    editor->getMenuBar().showPresetMenu();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shownMenu() != nullptr; })) << "the preset menu did not open";
+    const auto menuArea = shownMenu()->getScreenBounds() - editor->getScreenPosition();
     EXPECT_GE (menuArea.getWidth(), editor->getMenuBar().getPresetMenuMinimumWidth());
     const auto withMenu = compositeOver (*editor);
     EXPECT_EQ (withMenu.getPixelAt (menuArea.getX() + 2, menuArea.getBottom() - 2), juce::Colour (0xff384452)); // menu outline
@@ -90,12 +96,12 @@ TEST_F (EditorFixture, PicturesOfThePresetMenuAndTheSaveDialog)
     EXPECT_EQ (withMenu.getPixelAt (4, 4), juce::Colour (0xff0a0b0c)); // bar background
     writePng (withMenu, "kravell-editor-preset-menu.png");
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shownMenu() == nullptr; })) << "the preset menu did not close";
 
     editor->getMenuBar().showSavePresetDialog();
-    pumpMessages (300);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }))
+        << "the save dialog did not open";
     auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (dialog, nullptr);
     EXPECT_LE (dialog->getWidth(), 1256);
     writePng (compositeOver (*editor), "kravell-editor-save-dialog.png");
     EXPECT_TRUE (pictureFolder().getChildFile ("kravell-editor-save-dialog.png").existsAsFile());
