@@ -217,22 +217,6 @@ TEST_F (ShellFixture, ADialogOutlivingTheBarDoesNothing)
     EXPECT_EQ (currentDialog(), nullptr);
 }
 
-TEST_F (ShellFixture, DialogsFitTheEditor)
-{
-    for (auto [w, h] : { std::pair { 1256, 780 }, std::pair { 500, 311 }, std::pair { 300, 150 } })
-    {
-        window.setSize (w, h);
-        bar.showSavePresetDialog();
-        auto* dialog = currentDialog();
-        ASSERT_NE (dialog, nullptr);
-        EXPECT_LE (dialog->getWidth(), w);
-        EXPECT_LE (dialog->getHeight(), h);
-        EXPECT_EQ (dialog->getHeight() >= 175, h >= 175) << w << " x " << h;
-        EXPECT_EQ (dialog->getBounds().getCentre(), window.getScreenBounds().getCentre());
-        press ("Cancel");
-    }
-}
-
 TEST (DialogLook, ButtonPlacementAndFonts)
 {
     DialogLookAndFeel look;

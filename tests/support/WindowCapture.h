@@ -32,6 +32,21 @@ inline void printGeometry (Display* display, Window hostWindow)
         XFree (children);
 }
 
+/** A top-level window's bounds on the screen as the X server has them now (in its window
+    manager's frame, wherever that is); empty until the window is viewable. */
+inline bool boundsOnScreen (Display* display, Window window, int& x, int& y, int& width, int& height)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    Window child = 0;
+    if (XTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child) == 0)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
 /** Saves what the X server shows in the host's window (the plug-in's window included) as a
     binary PPM; prints "picture" once it is written. */
 inline void savePicture (Display* display, Window hostWindow, const char* path)
