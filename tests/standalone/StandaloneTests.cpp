@@ -124,6 +124,15 @@ void dismissMessageAndClose (const juce::String& window)
     runTool ({ "wmctrl", "-i", "-c", window });
 }
 
+/** What the window manager made of the window a close was asked for: whether it still shows,
+    whether it offers closing, and what has the keyboard; for a report when the app stayed. */
+juce::String closeRequestReport (const juce::String& window)
+{
+    return "the window " + window + (windowExists (appTitle) ? " still shows" : " is gone") + "; "
+         + runTool ({ "xprop", "-id", window, "WM_PROTOCOLS", "_NET_WM_ALLOWED_ACTIONS", "WM_STATE", "_NET_WM_STATE" })
+         + "; the active window is '" + runTool ({ "xdotool", "getactivewindow", "getwindowname" }) + "'\n";
+}
+
 bool machineHasASoundCard()
 {
     return juce::File ("/dev/snd").isDirectory() && juce::File ("/dev/snd").getNumberOfChildFiles (juce::File::findFiles, "pcm*") > 0;
@@ -181,7 +190,7 @@ TEST_F (Standalone, StartsWithoutAudioDeviceSaysSoShowsTheEditorAndQuitsWhenClos
     EXPECT_TRUE (app.errorOutput().contains ("no audio device")) << app.errorOutput();
 
     dismissMessageAndClose (window);
-    EXPECT_TRUE (app.exitsCleanly()) << app.errorOutput() << app.backtrace();
+    EXPECT_TRUE (app.exitsCleanly()) << closeRequestReport (window) << app.errorOutput() << app.backtrace();
     EXPECT_FALSE (windowExists (appTitle));
     EXPECT_TRUE (app.settingsFile().existsAsFile()) << "settings are saved on the way out";
 }
@@ -214,7 +223,7 @@ TEST_F (Standalone, RemembersItsLastSettingsBetweenRuns)
         const auto window = waitForWindow (appTitle);
         ASSERT_TRUE (window.isNotEmpty()) << app.errorOutput();
         dismissMessageAndClose (window);
-        ASSERT_TRUE (app.exitsCleanly()) << app.errorOutput() << app.backtrace();
+        ASSERT_TRUE (app.exitsCleanly()) << closeRequestReport (window) << app.errorOutput() << app.backtrace();
     }
 
     // What it saved on the way out is what it started with: had it not restored it, it would
