@@ -107,6 +107,16 @@ private:
     int exitStatus = 0;
 };
 
+/** What the window manager makes of a window (its state, type, protocols and offered actions),
+    what has the keyboard and which window manager runs: for a failure report. */
+juce::String windowManagerView (const juce::String& window)
+{
+    return "the window " + window + ": "
+         + runTool ({ "xprop", "-id", window, "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "WM_HINTS", "WM_PROTOCOLS", "_NET_WM_ALLOWED_ACTIONS" })
+         + "; the active window is '" + runTool ({ "xdotool", "getactivewindow", "getwindowname" }) + "' ("
+         + runTool ({ "xprop", "-root", "_NET_ACTIVE_WINDOW" }) + "); the window manager: " + runTool ({ "wmctrl", "-m" }) + "\n";
+}
+
 /** Does what a user does on first seeing the app: reads the message, presses OK, then closes
     the window with its close button (the window manager's close request). */
 void dismissMessageAndClose (const juce::String& window)
@@ -116,21 +126,8 @@ void dismissMessageAndClose (const juce::String& window)
     runTool ({ "xdotool", "windowactivate", "--sync", message, "key", "Return" });
     for (int i = 0; i < 50 && windowExists (messageTitle); ++i)
         juce::Thread::sleep (100);
-    EXPECT_FALSE (windowExists (messageTitle)) << "OK closes the message; the active window is '"
-                                               << runTool ({ "xdotool", "getactivewindow", "getwindowname" }) << "'; "
-                                               << runTool ({ "xprop", "-root", "_NET_ACTIVE_WINDOW" }) << "; the window manager: "
-                                               << runTool ({ "wmctrl", "-m" }) << "; the message window " << message << ": "
-                                               << runTool ({ "xprop", "-id", message, "_NET_WM_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "WM_HINTS" });
+    EXPECT_FALSE (windowExists (messageTitle)) << "OK closes the message; " << windowManagerView (message);
     runTool ({ "wmctrl", "-i", "-c", window });
-}
-
-/** What the window manager made of the window a close was asked for: whether it still shows,
-    whether it offers closing, and what has the keyboard; for a report when the app stayed. */
-juce::String closeRequestReport (const juce::String& window)
-{
-    return "the window " + window + (windowExists (appTitle) ? " still shows" : " is gone") + "; "
-         + runTool ({ "xprop", "-id", window, "WM_PROTOCOLS", "_NET_WM_ALLOWED_ACTIONS", "WM_STATE", "_NET_WM_STATE" })
-         + "; the active window is '" + runTool ({ "xdotool", "getactivewindow", "getwindowname" }) + "'\n";
 }
 
 bool machineHasASoundCard()
@@ -190,7 +187,7 @@ TEST_F (Standalone, StartsWithoutAudioDeviceSaysSoShowsTheEditorAndQuitsWhenClos
     EXPECT_TRUE (app.errorOutput().contains ("no audio device")) << app.errorOutput();
 
     dismissMessageAndClose (window);
-    EXPECT_TRUE (app.exitsCleanly()) << closeRequestReport (window) << app.errorOutput() << app.backtrace();
+    EXPECT_TRUE (app.exitsCleanly()) << windowManagerView (window) << app.errorOutput() << app.backtrace();
     EXPECT_FALSE (windowExists (appTitle));
     EXPECT_TRUE (app.settingsFile().existsAsFile()) << "settings are saved on the way out";
 }
@@ -223,7 +220,7 @@ TEST_F (Standalone, RemembersItsLastSettingsBetweenRuns)
         const auto window = waitForWindow (appTitle);
         ASSERT_TRUE (window.isNotEmpty()) << app.errorOutput();
         dismissMessageAndClose (window);
-        ASSERT_TRUE (app.exitsCleanly()) << closeRequestReport (window) << app.errorOutput() << app.backtrace();
+        ASSERT_TRUE (app.exitsCleanly()) << windowManagerView (window) << app.errorOutput() << app.backtrace();
     }
 
     // What it saved on the way out is what it started with: had it not restored it, it would

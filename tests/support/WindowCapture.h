@@ -1,8 +1,9 @@
 #pragma once
 
-// What a plug-in's editor made of a host's window, as the X server shows it: for the probes
-// that host an editor in a fresh process. Xlib only, so a probe can include it after whatever
-// else it needs.
+// Windows as the X server shows them, through a connection of the caller's own: for the probes
+// that host an editor in a fresh process, and for tests that check where a window really is.
+// Xlib only, so it can be included after whatever else is needed (its macros clash with the
+// framework's names).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
