@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "support/MessagePump.h"
+
+// Xlib last: its macros (KeyPress, None) would clash with the framework's names.
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace
+{
+/** A top-level window that notes the window manager's close request. */
+struct ClosableWindow final : juce::Component
+{
+    bool closeRequested = false;
+    void userTriedToCloseWindow() override { closeRequested = true; }
+};
+} // namespace
+
+// Xlib reads whatever has arrived on the connection while it waits for a reply and keeps the
+// events in its own queue, so the connection has nothing left to read. An idle window must
+// still handle such an event: the app's close request once waited for unrelated X traffic, and
+// the app stayed open.
+TEST (WindowEvents, ACloseRequestReadWhileWaitingForAReplyIsHandled)
+{
+    ClosableWindow window;
+    window.setBounds (50, 50, 200, 100);
+    // Never shown, so that nothing else (paints, focus, the window manager) talks to it.
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+    ASSERT_NE (window.getPeer(), nullptr);
+    pumpMessages (200);
+
+    // The window manager's side: a connection of our own.
+    std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    ASSERT_NE (display, nullptr);
+    XEvent close {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = (Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    close.xclient.message_type = XInternAtom (display.get(), "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = (long) XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display.get(), close.xclient.window, False, NoEventMask, &close);
+    // Once this returns, the server has put the event on the app's connection, ahead of any
+    // reply to a request the app makes from now on.
+    XSync (display.get(), False);
+
+    // A request with a reply, made outside the framework's event handling (here: where the
+    // pointer is, which its timers ask too): Xlib reads the close request before the reply.
+    juce::Desktop::getMousePosition();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.closeRequested; }, 3000));
+}
