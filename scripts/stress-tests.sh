@@ -107,7 +107,7 @@ list_tests()
 }
 
 linux_tests=(
-    "$build/tests/KravellTests|EditorFixture.*:ShellFixture.*:ValueReadOut.*:*TypedValue.*"
+    "$build/tests/KravellTests|EditorFixture.*:ShellFixture.*:ValueReadOut.*:*TypedValue.*:WindowEvents.*"
     "$build/tests/KravellScreenTests|PanelRedraw.*"
     "$build/tests/KravellHostTests|HostFixture.Editor*"
     "$build/tests/KravellEditorSizeTests|*"
