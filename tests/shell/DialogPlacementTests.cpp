@@ -22,8 +22,9 @@ TEST_F (ShellFixture, DialogsFitTheEditor)
         const auto handle = (Window) (juce::pointer_sized_uint) dialog->getPeer()->getNativeHandle();
 
         // Once the window manager has framed and placed the dialog, the framework must know where
-        // it shows: a position read while the window manager did so (its frame not yet moved)
-        // would stick, and the dialog's next resize would move it there.
+        // it shows: a position or size read while the window manager did so (its frame not yet
+        // moved, the dialog's layout steps not all carried out) would stick, and the framework
+        // would send it back, moving or shrinking the dialog.
         juce::Rectangle<int> shown;
         EXPECT_TRUE (pumpMessagesUntil ([&]
                                         {
