@@ -48,18 +48,6 @@ inline bool boundsOnScreen (Display* display, Window window, int& x, int& y, int
     return true;
 }
 
-/** Whether a top-level window is viewable and lies wholly on its screen: only then can what it
-    shows be read back. */
-inline bool shownWhole (Display* display, Window window)
-{
-    int x = 0, y = 0, width = 0, height = 0;
-    if (! boundsOnScreen (display, window, x, y, width, height))
-        return false;
-    XWindowAttributes root {};
-    XGetWindowAttributes (display, DefaultRootWindow (display), &root);
-    return x >= 0 && y >= 0 && x + width <= root.width && y + height <= root.height;
-}
-
 /** Saves what the X server shows in the host's window (the plug-in's window included) as a
     binary PPM; prints "picture" once it is written. */
 inline void savePicture (Display* display, Window hostWindow, const char* path)

@@ -130,12 +130,8 @@ int main (int argc, char** argv)
         return 6;
     }
 
-    // A host's UI loop: its own events, then the UI's idle call, at about 60 Hz. After two
-    // seconds, it goes on until the window shows whole (5 s more at most): the window manager
-    // places the host's small window in the middle of the screen and moves it back onto the
-    // screen once the UI has grown it, in its own time, and only a window wholly on the screen
-    // can be read back.
-    for (int frame = 0; frame < 120 || (frame < 420 && ! windowcapture::shownWhole (host.display, host.window)); ++frame)
+    // A host's UI loop: its own events, then the UI's idle call, at about 60 Hz.
+    for (int frame = 0; frame < 120; ++frame)
     {
         while (XPending (host.display) > 0)
         {
