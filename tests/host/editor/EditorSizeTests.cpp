@@ -258,11 +258,12 @@ class EditorAtDesktopScale : public ::testing::TestWithParam<HostScaleCase>
 
 TEST_P (EditorAtDesktopScale, OpensWholeAndCrispAtScaleTwo)
 {
+    // One picture file per case, so that cases run side by side never share one.
     const auto pictures = juce::File (KRAVELL_PICTURE_DIR).getChildFile ("tests/editor-scale");
     const auto open = [&] (int width, int height, int scale, const juce::String& hostScale)
     {
         juce::StringArray probe { KRAVELL_EDITOR_SIZE_PROBE, builtBundle().getFullPathName(), "capture" };
-        return openEditorOn (width, height, scale, probe, pictures.getChildFile ("vst3-scale-" + juce::String (scale) + ".ppm"), hostScale, "size");
+        return openEditorOn (width, height, scale, probe, pictures.getChildFile ("vst3-scale-" + juce::String (scale) + "-" + GetParam().name + ".ppm"), hostScale, "size");
     };
     const auto atOne = open (960, 540, 1, {});
     const auto atTwo = open (1920, 1080, 2, GetParam().hostScale);
