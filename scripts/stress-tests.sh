@@ -7,7 +7,8 @@
 #
 #   -n RUNS          runs of each Linux test (default 100)
 #   --wine-runs RUNS runs of each Windows test under Wine (default 20); the editor and scale
-#                    tests take the display scales 100, 125, 150 and 200 % in turn
+#                    tests take the display scales 100, 125, 150 and 200 % in turn; the setup
+#                    program, driven page by page, counts as one of them
 #   --load           keeps one core busy the whole time, as a build beside the tests would
 #   --filter REGEX   only the tests whose full name matches (grep -E)
 #   --out DIR        where the results go (default build/stress; emptied first)
@@ -181,6 +182,26 @@ if [ "$wine" = 1 ]; then
     done
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1 || true
     wineserver -k 2> /dev/null || true
+
+    # The setup program driven through its pages; it installs over the prefix's Kravell.
+    name="wine:Setup.PageByPage"
+    setup="$root/dist/Kravell-$kravell_version-windows-x64-setup.exe"
+    if selected "$name"; then
+        [ -f "$setup" ] || { echo "no $setup: run test-windows.sh first" >&2; exit 1; }
+        echo "== $name: $wine_runs runs"
+        for run in $(seq 1 "$wine_runs"); do
+            dir="$out/$name/run-$run"
+            mkdir -p "$dir"
+            wineserver -k 2> /dev/null || true
+            wineserver -w
+            display_for_run "$name" "$run" "$dir" 1920x1080 || continue
+            status=0
+            timeout 600 "$root/scripts/windows-setup-walk.sh" "$setup" "$dir" > "$dir/output.txt" 2>&1 || status=$?
+            wineserver -k 2> /dev/null || true
+            stop_run_display
+            record "$name" "$run" "$status" "$dir" "$setup"
+        done
+    fi
 fi
 
 echo

@@ -201,32 +201,7 @@ wineserver -w
 echo "removed: bundle, factory presets, uninstaller, licences and the Apps & features entry; kept: ${preset#"$WINEPREFIX"/}"
 
 echo "== windows: the setup program as a user runs it, page by page"
-# Keys go to the setup window as a user's would: Next, I Agree, Install, then Finish.
-wine "$setup" > "$work/setup-interactive.log" 2>&1 &
-setup_pid=$!
-setup_window=""
-for _ in $(seq 1 100); do
-    setup_window=$(xdotool search --onlyvisible --name "^Kravell $kravell_version Setup\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$setup_window" ] && break
-    sleep 0.2
-done
-[ -n "$setup_window" ] || fail "the setup program showed no window"
-page_key() { sleep 1.5; xdotool windowactivate --sync "$setup_window" > /dev/null 2>&1 || true; xdotool key --window "$setup_window" "$1"; }
-shot() { sleep 1.5; import -window "$setup_window" "$work/$1"; }
-shot installer-welcome-page.png
-page_key Return
-shot installer-licence-page.png
-page_key Return
-shot installer-components-page.png
-page_key Return
-for _ in $(seq 1 50); do [ -f "$bundle/Contents/x86_64-win/Kravell.vst3" ] && break; sleep 0.2; done
-shot installer-finish-page.png
-page_key Return
-interactive_status=0
-wait "$setup_pid" || interactive_status=$?
-wineserver -w
-[ "$interactive_status" -eq 0 ] || fail "the setup program, driven through its pages, ended with $interactive_status"
-[ -f "$bundle/Contents/x86_64-win/Kravell.vst3" ] || fail "the setup program, driven through its pages, installed nothing"
+"$root/scripts/windows-setup-walk.sh" "$setup" "$work"
 uninstall_field DisplayVersion | grep -qx "$kravell_version" || fail "no Uninstall entry after the interactive install"
 echo "driven through welcome, licence, components, progress and finish; pages for review:"
 echo "  ${work#"$root"/}/installer-licence-page.png, ${work#"$root"/}/installer-finish-page.png"
