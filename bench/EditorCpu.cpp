@@ -13,7 +13,7 @@
 
 #include "gui/shell/PluginEditor.h"
 #include "render/DrumLoop.h"
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 namespace
 {

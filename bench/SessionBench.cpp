@@ -26,8 +26,8 @@
 
 #if KRAVELL_SESSION_BENCH_VST3
  #include "host/BuiltBundle.h"
- #include "host/damaged/RawHost.h"
- #include "support/MessagePump.h"
+ #include "rawhost/RawHost.h"
+ #include "common/MessagePump.h"
 #else
  #include "processor/PluginProcessor.h"
 

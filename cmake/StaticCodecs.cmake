@@ -1,8 +1,9 @@
 # Linux builds link zlib, libpng and libjpeg statically from .deps/linux-x64 (built by
 # scripts/deps.sh) and keep their symbols inside our modules: distributions name and version
 # these libraries differently (libjpeg.so.62 here, libjpeg.so.8 on Ubuntu and Arch), and a
-# host's own copies must never be bound to ours. Sanitized builds keep the system's libraries.
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT KRAVELL_SANITIZERS)
+# host's own copies must never be bound to ours. Sanitized builds link them too, so that code
+# built the same way in every build folder (the test hosts' framework) is the same compile.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set (kravell_default_codecs "${CMAKE_SOURCE_DIR}/.deps/linux-x64")
 else ()
     set (kravell_default_codecs "")

@@ -130,7 +130,9 @@ package()
     log "setup program: ${setup#"$root"/}"
 }
 
+mode="${1:-}"
 install_packages "${packages[@]}" "${windows_packages[@]}"
+[ "$mode" != --packages-only ] || exit 0
 prepare_juce
 fetch_mingw_sdk
 build_image_libraries
@@ -141,4 +143,4 @@ rm -f "$build_dir/Kravell_artefacts/JuceLibraryCode/Kravell_resources.rc"
 # The framework's manifest helper runs under Wine during the build (scripts/wine-run.sh).
 configure_and_build "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKRAVELL_BUILD_BENCHMARKS=OFF \
     -- Kravell_VST3 KravellWindowsHostTests KravellModuleHolder KravellSetupPage kravell-speed
-package
+[ "$mode" = --compile-only ] || package

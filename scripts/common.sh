@@ -26,6 +26,39 @@ on_exit()
     trap run_exit_commands EXIT
 }
 
+# How long each stage of a script took: stage NAME ends the stage before, prints NAME as a
+# heading and starts timing it; the table of stages and the total is printed when the script
+# exits, whether it passed or failed, so a stage that became slower shows in every run.
+stage_names=()
+stage_seconds=()
+stage_name=""
+stage_started=0
+stage()
+{
+    end_stage
+    stage_name="$1"
+    stage_started=$SECONDS
+    echo "== $1"
+    [[ " ${exit_commands[*]} " == *" print_stage_times "* ]] || on_exit print_stage_times
+}
+end_stage()
+{
+    [ -n "$stage_name" ] || return 0
+    stage_names+=("$stage_name")
+    stage_seconds+=($((SECONDS - stage_started)))
+    stage_name=""
+}
+print_stage_times()
+{
+    end_stage
+    echo "== time per stage"
+    local i
+    for i in "${!stage_names[@]}"; do
+        printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+    done
+    printf '%6d s  total (%d min %02d s)\n' "$SECONDS" $((SECONDS / 60)) $((SECONDS % 60))
+}
+
 # Writes the third-party notices of a package: write_notices FILE PRODUCT [HEADING NOTICE]...
 # Each notice file is copied whole under its heading (an empty heading continues the one
 # before); a missing one stops the packaging, so no package ships with a notice left out.

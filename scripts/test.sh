@@ -9,6 +9,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+stage "dependencies"
 "$root/scripts/deps.sh"
 ensure_display
 
@@ -26,7 +27,7 @@ run_suite()
 # The engine's vector kernels are the code that differs most between compilers: they must
 # build for 64-bit Windows with the MinGW-w64 cross compiler as they do here (the whole
 # Windows plug-in is built and tested under Wine by its own step).
-echo "== engine kernels for 64-bit Windows (compile only)"
+stage "engine kernels for 64-bit Windows (compile only)"
 (source "$root/scripts/deps.sh" && install_packages g++-mingw-w64-x86-64-posix)
 mingw_check="$root/build/mingw-engine-check"
 mkdir -p "$mingw_check"
@@ -41,35 +42,53 @@ grep -q 'shapeWhileDetectingAvx2' "$mingw_check/ShaperKernelAvx2.symbols" \
     || { echo "the AVX2 kernel compiled to nothing for Windows" >&2; exit 1; }
 echo "built: ShaperKernelSse2.obj ShaperKernelAvx2.obj"
 
-echo "== sanitizers: address, undefined"
-run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=address,undefined -DKRAVELL_BUILD_BENCHMARKS=OFF
+# The Windows build compiles beside the Linux stages at the lowest priority, on whatever CPU
+# time they leave (a core idle while a build waits for its longest unit, tests waiting for a
+# window or a process): it takes nothing the foreground wants. Its packages are installed
+# first, here, so that the two never wait for apt's lock; it runs without the test display
+# (the manifest helper it runs under Wine needs none), so no window of it can come between a
+# test and its windows.
+stage "windows: packages, and the cross build started in the background"
+"$root/scripts/build-windows.sh" --packages-only
+windows_build_log="$root/build/windows-background-build.log"
+setsid nice -n 19 env -u DISPLAY "$root/scripts/build-windows.sh" --compile-only > "$windows_build_log" 2>&1 &
+windows_build=$!
+on_exit "kill -- -$windows_build 2> /dev/null"
+echo "log: ${windows_build_log#"$root"/}"
 
-echo "== sanitizer: thread (audio, state and preset threads together; damaged states restored while the bundle plays)"
-configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests
-(cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -L threads --timeout 600)
-
-echo "== release (VST3, LV2 and standalone)"
+# Release first: the sanitized build takes the test hosts' framework from the compiler cache
+# as the Release build compiled it (tools/vst3hosting).
+stage "release: build (VST3, LV2 and standalone)"
 configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=Release
 add_vst3_snapshots "$root/build/Kravell_artefacts/Release/VST3/Kravell.vst3" "$root/build/juce_vst3_helper"
+stage "release: tests"
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 echo "The demo loop through the LV2 in lv2apply, against the plug-in's own render:"
 cat "$root"/build/lv2-renders/*/difference.txt
 echo "The standalone app without an audio device: $root/build/kravell-standalone-no-audio-device.png"
 
-echo "== linux release archive: portable binaries, installed into a scratch home"
+stage "sanitizers: address, undefined (build and tests)"
+run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=address,undefined -DKRAVELL_BUILD_BENCHMARKS=OFF
+
+stage "sanitizer: thread (audio, state and preset threads together; damaged states restored while the bundle plays)"
+configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests
+(cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -L threads --timeout 600)
+
+stage "linux release archive: portable binaries, installed into a scratch home"
 "$root/scripts/test-linux-release.sh"
 
-echo "== linux packages: the Debian package (lintian) and the rpm, from the same build"
+stage "linux packages: the Debian package (lintian) and the rpm, from the same build"
 # Installing them into a fresh Debian with apt needs the Debian archive: the release check
 # does that (release.sh runs test-linux-native.sh).
 mapfile -t native_packages < <("$root/scripts/package-linux-native.sh")
 (source "$root/scripts/package-linux-native.sh" && native_lint "${native_packages[0]}" "$root/build/lintian.log")
 echo "the rpm: $(basename "${native_packages[1]}")"
 
-echo "== windows: cross-built package, tested under Wine"
+stage "windows: the rest of the cross build, then the package tested under Wine"
+wait "$windows_build" || { tail -n 60 "$windows_build_log"; echo "the Windows build failed (log: ${windows_build_log#"$root"/})" >&2; exit 1; }
 "$root/scripts/test-windows.sh"
 
-echo "== release artifacts: one version, the licence and notices in each, checked with their sums"
+stage "release artifacts: one version, the licence and notices in each, checked with their sums"
 release_check="$root/build/release-check"
 rm -rf "$release_check"
 mkdir -p "$release_check"

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <thread>
 
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 namespace
 {

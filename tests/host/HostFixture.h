@@ -4,7 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "host/BuiltBundle.h"
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 /** Deletes a hosted instance once the module's own message thread, which runs beside the
     host's, has delivered what the instance posted to it: the framework's wrapper asserts when

@@ -4,7 +4,7 @@
 
 #include "gui/PanelTestSupport.h"
 #include "screen/WindowPixels.h"
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/shell/MenuBar.h"
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 #include "support/ProcessorHelpers.h"
 #include "support/TempFolder.h"
 

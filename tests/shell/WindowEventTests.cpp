@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 // Xlib last: its macros (KeyPress, None) would clash with the framework's names.
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 #include "shots/EditorPictures.h"
 
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 namespace editorpictures
 {

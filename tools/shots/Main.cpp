@@ -8,7 +8,7 @@
 #include "processor/ParameterLayout.h"
 #include "render/DrumLoop.h"
 #include "shots/EditorPictures.h"
-#include "support/MessagePump.h"
+#include "common/MessagePump.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/damaged/RawHost.h"
+#include "rawhost/RawHost.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/damaged/RawHost.h"
+#include "rawhost/RawHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -17,7 +17,7 @@
 //       Prints "size W H" (getSize), "window W H" (the host's window), "child W H" (the window
 //       the editor draws into) and saves what the X server shows of the host's window to PPM.
 
-#include "host/damaged/RawHost.h"
+#include "rawhost/RawHost.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>

@@ -3,7 +3,7 @@
 // VST3 interfaces. The expected values are the factory table's, typed here independently.
 
 #include "host/BuiltBundle.h"
-#include "host/damaged/RawHost.h"
+#include "rawhost/RawHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "host/damaged/RawHost.h"
+#include "rawhost/RawHost.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
