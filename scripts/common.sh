@@ -10,6 +10,9 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kravell-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Units that load a precompiled header are cached too (the header's own time stamps and the
+# macros it defines are then taken as they are; the cache still hashes its contents).
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 # What a script does on its way out, whichever way it leaves: on_exit COMMAND adds a command
 # (run in the order added). Scripts add to the one EXIT trap instead of setting their own, so
@@ -92,6 +95,16 @@ write_framework_notices()
         "$@"
 }
 
+# Configures one build folder (which builds the framework's own helper, juceaide, the first
+# time): configure DIR [cmake args...]
+configure()
+{
+    local dir="$1"; shift
+    mkdir -p "$dir"
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 \
+        || { cat "$dir/configure.log"; return 1; }
+}
+
 # Configures and builds one build folder: configure_and_build DIR [cmake args...] -- [targets...]
 configure_and_build()
 {
@@ -100,9 +113,7 @@ configure_and_build()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
     [ $# -gt 0 ] && shift
     targets=("$@")
-    mkdir -p "$dir"
-    cmake -S "$root" -B "$dir" -G Ninja "${cmake_args[@]}" > "$dir/configure.log" 2>&1 \
-        || { cat "$dir/configure.log"; return 1; }
+    configure "$dir" "${cmake_args[@]}"
     cmake --build "$dir" --parallel "$jobs" ${targets[@]+--target "${targets[@]}"}
 }
 

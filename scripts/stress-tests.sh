@@ -3,13 +3,14 @@
 # process on a fresh display (Xvfb with a window manager), and prints a table of passes and
 # failures per test. Not part of test.sh: it takes hours at the counts below.
 #
-#   scripts/stress-tests.sh [-n RUNS] [--wine-runs RUNS] [--load] [--filter REGEX] [--out DIR] [--no-linux] [--no-wine]
+#   scripts/stress-tests.sh [-n RUNS] [--wine-runs RUNS] [--load | --load-all] [--filter REGEX] [--out DIR] [--no-linux] [--no-wine]
 #
 #   -n RUNS          runs of each Linux test (default 100)
 #   --wine-runs RUNS runs of each Windows test under Wine (default 20); the editor and scale
 #                    tests take the display scales 100, 125, 150 and 200 % in turn; the setup
 #                    program, driven page by page, counts as one of them
 #   --load           keeps one core busy the whole time, as a build beside the tests would
+#   --load-all       keeps every core busy the whole time, as a DAW playing a session does
 #   --filter REGEX   only the tests whose full name matches (grep -E)
 #   --out DIR        where the results go (default build/stress; emptied first)
 #
@@ -32,6 +33,7 @@ while [ $# -gt 0 ]; do
         -n) runs="$2"; shift 2 ;;
         --wine-runs) wine_runs="$2"; shift 2 ;;
         --load) load=1; shift ;;
+        --load-all) load="$(nproc)"; shift ;;
         --filter) filter="$2"; shift 2 ;;
         --out) out="$2"; shift 2 ;;
         --no-linux) linux=0; shift ;;
@@ -51,10 +53,10 @@ helpers=()
 stop_helpers() { [ ${#helpers[@]} -eq 0 ] || kill "${helpers[@]}" 2> /dev/null || true; }
 on_exit stop_helpers
 on_exit stop_run_display
-if [ "$load" = 1 ]; then
+for _ in $(seq 1 "$load"); do
     (while :; do :; done) &
     helpers+=($!)
-fi
+done
 
 # One display per run, started as the test scripts start theirs, and stopped after the run.
 stop_run_display()
@@ -205,7 +207,7 @@ if [ "$wine" = 1 ]; then
 fi
 
 echo
-echo "load: $([ "$load" = 1 ] && echo "one core kept busy" || echo none)"
+echo "load: $([ "$load" -gt 0 ] && echo "$load of $(nproc) cores kept busy" || echo none)"
 awk -F'\t' '
     { runs[$1]++; if ($2 == "pass") passed[$1]++; else { failed[$1]++; how[$1] = how[$1] (how[$1] ? ", " : "") $2 } ; if (! ($1 in order)) { order[$1] = ++n; names[n] = $1 } }
     END {

@@ -42,24 +42,29 @@ grep -q 'shapeWhileDetectingAvx2' "$mingw_check/ShaperKernelAvx2.symbols" \
     || { echo "the AVX2 kernel compiled to nothing for Windows" >&2; exit 1; }
 echo "built: ShaperKernelSse2.obj ShaperKernelAvx2.obj"
 
+# Release first: the sanitized build takes the test hosts' framework from the compiler cache
+# as the Release build compiled it (tools/vst3hosting).
+stage "release: build (VST3, LV2 and standalone)"
+configure "$root/build" -DCMAKE_BUILD_TYPE=Release
+
 # The Windows build compiles beside the Linux stages at the lowest priority, on whatever CPU
 # time they leave (a core idle while a build waits for its longest unit, tests waiting for a
 # window or a process): it takes nothing the foreground wants. Its packages are installed
 # first, here, so that the two never wait for apt's lock; it runs without the test display
 # (the manifest helper it runs under Wine needs none), so no window of it can come between a
 # test and its windows.
-stage "windows: packages, and the cross build started in the background"
 "$root/scripts/build-windows.sh" --packages-only
 windows_build_log="$root/build/windows-background-build.log"
-setsid nice -n 19 env -u DISPLAY "$root/scripts/build-windows.sh" --compile-only > "$windows_build_log" 2>&1 &
+# In a session of its own, so that it can be stopped as a whole; under the kernel's automatic
+# session groups CPU time is shared between sessions before niceness counts within one, so the
+# new session's group is given the lowest priority as well.
+setsid bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; exec nice -n 19 env -u DISPLAY "$0" --compile-only' \
+    "$root/scripts/build-windows.sh" > "$windows_build_log" 2>&1 &
 windows_build=$!
 on_exit "kill -- -$windows_build 2> /dev/null"
 echo "log: ${windows_build_log#"$root"/}"
 
-# Release first: the sanitized build takes the test hosts' framework from the compiler cache
-# as the Release build compiled it (tools/vst3hosting).
-stage "release: build (VST3, LV2 and standalone)"
-configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" --parallel "$jobs"
 add_vst3_snapshots "$root/build/Kravell_artefacts/Release/VST3/Kravell.vst3" "$root/build/juce_vst3_helper"
 stage "release: tests"
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600)

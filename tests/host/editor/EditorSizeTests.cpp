@@ -18,13 +18,14 @@ namespace
 /** Runs the probe once (on the given display, or the test's) and returns its lines as
     "key" -> "W H" (the last of each key), with every resizeView request in order under
     "resizeView#N". */
-std::map<juce::String, juce::String> runProbe (const juce::StringArray& arguments, const juce::String& displayName = {})
+std::map<juce::String, juce::String> runProbe (const juce::StringArray& arguments, const juce::String& displayName = {},
+                                               const char* program = KRAVELL_EDITOR_SIZE_PROBE)
 {
     juce::ChildProcess probe;
     juce::StringArray command;
     if (displayName.isNotEmpty())
         command.addArray ({ "env", "DISPLAY=" + displayName });
-    command.addArray ({ KRAVELL_EDITOR_SIZE_PROBE, builtBundle().getFullPathName() });
+    command.addArray ({ program, builtBundle().getFullPathName() });
     command.addArray (arguments);
     std::map<juce::String, juce::String> result;
     if (! probe.start (command, juce::ChildProcess::wantStdOut))
@@ -175,6 +176,27 @@ TEST (EditorSize, APanelsReservedSpaceIsLeftFree)
 
     ASSERT_TRUE (shrunk) << "the window manager did not take the panel's space off its work area";
     EXPECT_LT (expected.height, EditorSizing::forUsableArea (before).height);
+}
+
+// A host built on the framework's own hosting classes (the editor in a DocumentWindow, as the
+// framework's AudioPluginHost shows it) must show the editor at the size for the screen once the
+// window manager has taken the window on, not at the editor's minimum: each opening in a fresh
+// process, on a busy machine too (stress-tests.sh runs it with every core kept busy).
+TEST (EditorSize, AFrameworkHostShowsItAtTheSizeForTheScreen)
+{
+    XDisplay display;
+    ASSERT_TRUE (display.isOpen());
+    const auto usable = display.usableArea();
+    const auto expected = sizeText (EditorSizing::forUsableArea (usable).width, EditorSizing::forUsableArea (usable).height);
+    SCOPED_TRACE ("usable area " + usable.toString().toStdString());
+
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        auto probe = runProbe ({}, {}, KRAVELL_FRAMEWORK_HOST_PROBE);
+        EXPECT_EQ (probe["exit"], "0") << "opening " << opening;
+        EXPECT_EQ (probe["final"], expected) << "opening " << opening;
+        EXPECT_EQ (probe["window"], expected) << "opening " << opening;
+    }
 }
 
 // A host passes its window's size on to the view whenever the window system changes it. A
