@@ -14,9 +14,11 @@ KravellAudioProcessorEditor::KravellAudioProcessorEditor (KravellAudioProcessor&
 
     // Not on screen yet: the framework picks the display for an empty rectangle at the origin.
     const auto sizing = EditorSizing::forUsableArea (EditorSizing::usableAreaFor (getScreenBounds()));
+    // The opening size before the limits, which hold the current size to them: the editor never
+    // passes through its minimum on the way, so no host is ever handed a size it did not mean.
+    setSize (sizing.width, sizing.height);
     setResizeLimits (sizing.minWidth, sizing.minHeight, sizing.maxWidth, sizing.maxHeight);
     getConstrainer()->setFixedAspectRatio (sizing.aspectRatio);
-    setSize (sizing.width, sizing.height);
 }
 
 KravellAudioProcessorEditor::~KravellAudioProcessorEditor()

@@ -195,7 +195,7 @@ TEST (EditorSize, AFrameworkHostShowsItAtTheSizeForTheScreen)
         auto probe = runProbe ({}, {}, KRAVELL_FRAMEWORK_HOST_PROBE);
         EXPECT_EQ (probe["exit"], "0") << "opening " << opening;
         EXPECT_EQ (probe["final"], expected) << "opening " << opening;
-        EXPECT_EQ (probe["window"], expected) << "opening " << opening;
+        EXPECT_EQ (probe["shown"], expected) << "opening " << opening;
     }
 }
 

@@ -4,9 +4,10 @@
 // DAWs do), and prints what became of its size once the opening has settled:
 //
 //   FrameworkHostProbe BUNDLE [SETTLE_MS]
-//       "editor T W H" each time the editor in the host changes size, T milliseconds after the
-//       window was shown; then, SETTLE_MS (default 3000) after it was shown, "final W H" (the
-//       editor's size in the host) and "window W H" (the host window's size on screen).
+//       "editor T W H" and "window T W H" each time the editor in the host or the host's window
+//       changes size, T milliseconds after the window was shown; then, SETTLE_MS (default
+//       3000) after it was shown, "final W H" (the editor's size in the host) and "shown W H"
+//       (the host window's size as its peer has it).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,15 +18,18 @@
 
 namespace
 {
-/** Prints every size the hosted editor takes, with the time since the window was shown. */
+/** Prints every size the hosted editor and the host's window take, with the time since the
+    window was shown. */
 struct SizeLog final : juce::ComponentListener
 {
     juce::uint32 shownAt = juce::Time::getMillisecondCounter();
+    juce::Component* window = nullptr;
 
     void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
     {
         if (wasResized)
-            std::printf ("editor %u %d %d\n", juce::Time::getMillisecondCounter() - shownAt, component.getWidth(), component.getHeight());
+            std::printf ("%s %u %d %d\n", &component == window ? "window" : "editor",
+                         juce::Time::getMillisecondCounter() - shownAt, component.getWidth(), component.getHeight());
     }
 };
 } // namespace
@@ -67,15 +71,18 @@ int main (int argc, char* argv[])
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
         window.setResizable (editor->isResizable(), false);
+        log.window = &window;
         editor->addComponentListener (&log);
+        window.addComponentListener (&log);
         window.setVisible (true);
         log.shownAt = juce::Time::getMillisecondCounter();
         pumpMessages (settleMs);
 
         std::printf ("final %d %d\n", editor->getWidth(), editor->getHeight());
         if (auto* peer = window.getPeer())
-            std::printf ("window %d %d\n", peer->getBounds().getWidth(), peer->getBounds().getHeight());
+            std::printf ("shown %d %d\n", peer->getBounds().getWidth(), peer->getBounds().getHeight());
         editor->removeComponentListener (&log);
+        window.removeComponentListener (&log);
         window.clearContentComponent();
     }
 
