@@ -1,24 +1,9 @@
 #include "host/HostFixture.h"
 
-#include <dlfcn.h>
 #include <thread>
 
 #include "common/MessagePump.h"
-
-namespace
-{
-/** Hosts install an X error handler that logs and goes on: a window of the plug-in that is
-    already gone must not end the host (Xlib's default handler exits the process). The
-    plug-in's own copy of the framework swaps handlers as its windows come and go, so this is
-    installed again after each change. */
-void keepXErrorsNonFatal()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (RTLD_DEFAULT, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
-}
-} // namespace
+#include "common/XErrors.h"
 
 // The editor as a host shows it: created through the VST3 view, put in a real window on the
 // display, resized by the host, and opened and closed while audio runs on another thread.

@@ -6,7 +6,9 @@
 // Xlib last: its macros (KeyPress, None) would clash with the framework's names.
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -51,4 +53,57 @@ TEST (WindowEvents, ACloseRequestReadWhileWaitingForAReplyIsHandled)
     juce::Desktop::getMousePosition();
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.closeRequested; }, 3000));
+}
+
+// The framework asks the X server about other programs' windows: the one holding the focus,
+// then its parents. Such a window can vanish between two of those requests, and the server
+// answers with an error. These tests are the plug-in's host, and like hosts built on any
+// toolkit they must go on (Xlib's default handler ends the process: now and then a test
+// ended so while another test's process closed its window).
+TEST (WindowEvents, AnotherProgramsFocusedWindowVanishingEndsNothing)
+{
+    juce::Component window;
+    window.setBounds (50, 50, 200, 100);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    pumpMessages (100);
+
+    // The other program: windows that take the focus and are destroyed at once, on a
+    // connection of their own that makes no request the server could refuse.
+    std::atomic<bool> running { true };
+    std::atomic<int> vanished { 0 };
+    std::thread other ([&] {
+        std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+        if (display == nullptr)
+            return;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.event_mask = StructureNotifyMask;
+        while (running.load())
+        {
+            const auto focused = XCreateWindow (display.get(), DefaultRootWindow (display.get()), 300, 300, 20, 20, 0, CopyFromParent,
+                                                InputOutput, nullptr, CWOverrideRedirect | CWEventMask, &attributes);
+            XMapWindow (display.get(), focused);
+            XEvent event {};
+            do
+                XWindowEvent (display.get(), focused, StructureNotifyMask, &event);
+            while (event.type != MapNotify);
+            XSetInputFocus (display.get(), focused, RevertToPointerRoot, CurrentTime);
+            XSync (display.get(), False);
+            XDestroyWindow (display.get(), focused);
+            XSync (display.get(), False);
+            ++vanished;
+        }
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < end)
+        peer->isFocused();
+    running = false;
+    other.join();
+
+    EXPECT_GT (vanished.load(), 0);
+    EXPECT_FALSE (peer->isFocused());
 }

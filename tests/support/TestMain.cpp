@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include "../../tools/common/XErrors.h"
+
 // Every test binary runs its tests on the JUCE message thread, as a host would.
 int main (int argc, char** argv)
 {
@@ -11,6 +13,9 @@ int main (int argc, char** argv)
     // process can be told apart from ours.
     for (auto* library : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
         dlopen (library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+
+    // The test binaries are the plug-in's host here, and behave as hosts do.
+    keepXErrorsNonFatal();
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

@@ -17,6 +17,7 @@
 //       Prints "size W H" (getSize), "window W H" (the host's window), "child W H" (the window
 //       the editor draws into) and saves what the X server shows of the host's window to PPM.
 
+#include "common/XErrors.h"
 #include "rawhost/RawHost.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -271,6 +272,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    keepXErrorsNonFatal();
     rawhost::Module module { juce::File (argv[1]) };
     int result = 0;
     {

@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/MessagePump.h"
+#include "common/XErrors.h"
 
 #include <cstdio>
 #include <memory>
@@ -45,6 +46,7 @@ int main (int argc, char* argv[])
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
 
     juce::ScopedJuceInitialiser_GUI framework;
+    keepXErrorsNonFatal();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, argv[1]);

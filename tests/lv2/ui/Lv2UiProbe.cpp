@@ -16,6 +16,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include "common/XErrors.h"
 #include "support/WindowCapture.h"
 
 #include <chrono>
@@ -60,6 +61,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    keepXErrorsNonFatal();
     Host host;
     host.display = XOpenDisplay (nullptr);
     if (host.display == nullptr)
