@@ -36,6 +36,8 @@ TEST_F (HostFixture, EditorOpensResizesAndClosesWhileAudioRuns)
         SCOPED_TRACE (round);
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
+        // The plug-in's own copy of the framework may swap X error handlers as its windows come
+        // and go, so the host's is put back after each change.
         keepXErrorsNonFatal();
 
         juce::DocumentWindow window ("Kravell", juce::Colours::black, 0, true);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -20,12 +21,12 @@ inline void keepXErrorsNonFatal()
         return;
     if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (xlib, "XSetErrorHandler")))
         setHandler ([] (Display*, XErrorEvent* error) {
-            // The first few only: a window that vanished is asked about again at once.
-            static int reported = 0;
-            if (reported < 10 && ++reported)
-                std::fprintf (stderr, "X error %d (request %d) on 0x%lx: reported and ignored, as hosts do%s\n",
-                              (int) error->error_code, (int) error->request_code, (unsigned long) error->resourceid,
-                              reported == 10 ? " (further ones are not reported)" : "");
+            // The first few only: a window that vanished is asked about again at once. Any
+            // thread with a connection of its own can land here.
+            static std::atomic<int> reported { 0 };
+            if (reported.fetch_add (1) < 10)
+                std::fprintf (stderr, "X error %d (request %d) on 0x%lx: reported and ignored, as hosts do\n",
+                              (int) error->error_code, (int) error->request_code, (unsigned long) error->resourceid);
             return 0;
         });
 }
