@@ -38,6 +38,7 @@
  #include <lv2/urid/urid.h>
 
  #include "lv2/UridTable.h"
+ #include "support/BuildPaths.h"
 
  #include <map>
 #endif
@@ -119,7 +120,7 @@ public:
     {
         World()
         {
-            const auto bundleFolder = juce::File (KRAVELL_LV2_BUNDLE).getParentDirectory().getFullPathName();
+            const auto bundleFolder = juce::File (buildPaths::lv2Bundle).getParentDirectory().getFullPathName();
             setenv ("LV2_PATH", (bundleFolder + ":/usr/lib/x86_64-linux-gnu/lv2:/usr/lib/lv2").toRawUTF8(), 1);
             world = lilv_world_new();
             lilv_world_load_all (world);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 // The README's picture of the editor (docs/editor.png) is rendered by kravell-shots from the
 // real editor; it must still be what the editor looks like now. A fresh render, made by the
@@ -64,7 +65,7 @@ bool isWithinTolerance (const Drift& drift)
 /** Runs kravell-shots as a user does; returns its exit code and prints what it said. */
 int runShots (const juce::StringArray& arguments)
 {
-    juce::StringArray command { KRAVELL_SHOTS_TOOL };
+    juce::StringArray command { buildPaths::shotsTool };
     command.addArray (arguments);
     juce::ChildProcess process;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -79,7 +80,7 @@ int runShots (const juce::StringArray& arguments)
     return (int) process.getExitCode();
 }
 
-juce::File committedPicture() { return juce::File (KRAVELL_DOCS_DIR).getChildFile ("editor.png"); }
+juce::File committedPicture() { return juce::File (buildPaths::docsFolder).getChildFile ("editor.png"); }
 
 /** A fresh render of the editor picture, made once for each suite of tests here. */
 class DocsPictureFixture : public ::testing::Test
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P (
 // the editor as it looks now, at scale 1 and 2.
 TEST (Vst3Snapshots, TheBundleShowsTheEditorAsItLooksNowAtOneAndTwiceTheScale)
 {
-    const juce::File bundle (KRAVELL_VST3_BUNDLE);
+    const juce::File bundle (buildPaths::vst3Bundle);
     const auto manifest = bundle.getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString();
     // The processor's class: the ID the snapshots are named after.
     const auto processorClass = manifest.fromFirstOccurrenceOf ("\"CID\": \"", false, false).substring (0, 32);

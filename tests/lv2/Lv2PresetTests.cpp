@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "processor/PluginProcessor.h"
+#include "support/BuildPaths.h"
 
 #include <cstring>
 
@@ -55,11 +56,11 @@ std::map<juce::String, std::string> presetsByLabel()
 juce::AudioBuffer<float> demoLoop()
 {
     // The drum loop kravell-render makes, in this process: the same generator, one source.
-    const auto folder = juce::File (KRAVELL_TEST_OUTPUT_DIR).getChildFile ("lv2-presets");
+    const auto folder = juce::File (buildPaths::buildFolder).getChildFile ("lv2-presets");
     folder.createDirectory();
     const auto file = folder.getChildFile ("demo-loop.wav");
     juce::String output;
-    if (runProgram ({ KRAVELL_RENDER_TOOL, "--make-demo", file.getFullPathName() }, output) != 0)
+    if (runProgram ({ buildPaths::renderTool, "--make-demo", file.getFullPathName() }, output) != 0)
         throw std::runtime_error (("kravell-render --make-demo failed: " + output).toStdString());
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);

@@ -10,7 +10,7 @@ namespace
 /** A fresh folder for one case's files: ctest runs each case in its own process, maybe side by side. */
 juce::File renderFolder (const juce::String& caseName)
 {
-    const juce::File folder (juce::String (KRAVELL_TEST_OUTPUT_DIR) + "/lv2-renders/" + caseName);
+    const juce::File folder (juce::String (buildPaths::buildFolder) + "/lv2-renders/" + caseName);
     folder.deleteRecursively();
     folder.createDirectory();
     return folder;
@@ -34,7 +34,7 @@ juce::File floatDemoLoop (const juce::File& folder)
 {
     const auto demo = folder.getChildFile ("demo-loop.wav");
     juce::String output;
-    if (runProgram ({ KRAVELL_RENDER_TOOL, "--make-demo", demo.getFullPathName() }, output) != 0)
+    if (runProgram ({ buildPaths::renderTool, "--make-demo", demo.getFullPathName() }, output) != 0)
         throw std::runtime_error (("kravell-render --make-demo failed: " + output).toStdString());
 
     double sampleRate = 0.0;
@@ -75,7 +75,7 @@ TEST_P (Lv2Render, Lv2ApplyMatchesThePluginsOwnRenderOfTheDemoLoop)
     const auto viaProcessor = folder.getChildFile ("kravell-render.wav");
 
     juce::StringArray lv2apply { "lv2apply", "-i", input.getFullPathName(), "-o", viaLv2.getFullPathName() };
-    juce::StringArray render { KRAVELL_RENDER_TOOL };
+    juce::StringArray render { buildPaths::renderTool };
     for (const auto& [id, value] : renderCase.settings)
     {
         lv2apply.addArray ({ "-c", id, value });

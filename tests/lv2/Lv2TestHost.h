@@ -12,6 +12,7 @@
 #include <lv2/urid/urid.h>
 
 #include "lv2/UridTable.h"
+#include "support/BuildPaths.h"
 
 #include <cstdlib>
 #include <map>
@@ -22,7 +23,7 @@
 inline juce::File builtLv2Bundle()
 {
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("KRAVELL_LV2_BUNDLE", {});
-    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (KRAVELL_LV2_BUNDLE));
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (buildPaths::lv2Bundle));
 }
 
 inline const char* const kravellLv2Uri = "https://dornel.audio/plugins/kravell";

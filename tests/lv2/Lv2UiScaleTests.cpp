@@ -14,10 +14,10 @@ class Lv2UiAtDesktopScale : public ::testing::TestWithParam<HostScaleCase>
 TEST_P (Lv2UiAtDesktopScale, OpensWholeAndCrispAtScaleTwo)
 {
     // One picture file per case: the cases run side by side, and each deletes its file first.
-    const auto pictures = juce::File (KRAVELL_TEST_OUTPUT_DIR).getChildFile ("tests/editor-scale");
+    const auto pictures = juce::File (buildPaths::buildFolder).getChildFile ("tests/editor-scale");
     const auto open = [&] (int width, int height, int scale, const juce::String& hostScale)
     {
-        juce::StringArray probe { KRAVELL_LV2_UI_PROBE, builtLv2Bundle().getFullPathName() };
+        juce::StringArray probe { buildPaths::lv2UiProbe, builtLv2Bundle().getFullPathName() };
         return openEditorOn (width, height, scale, probe, pictures.getChildFile ("lv2-scale-" + juce::String (scale) + "-" + GetParam().name + ".ppm"), hostScale, "resize");
     };
     const auto atOne = open (960, 540, 1, {});

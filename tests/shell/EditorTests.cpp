@@ -2,10 +2,11 @@
 
 #include "gui/shell/PluginEditor.h"
 #include "shots/EditorPictures.h"
+#include "support/BuildPaths.h"
 
 namespace
 {
-juce::File pictureFolder() { return juce::File (KRAVELL_PICTURE_DIR); }
+juce::File pictureFolder() { return juce::File (buildPaths::buildFolder); }
 
 using editorpictures::compositeOver;
 

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/PluginProcessor.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopTools.h"
 
 #include <csignal>
@@ -45,7 +46,7 @@ public:
         posix_spawn_file_actions_init (&files);
         posix_spawn_file_actions_addopen (&files, 1, outputFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&files, 2, errorFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string app = KRAVELL_STANDALONE_APP;
+        std::string app = buildPaths::standaloneApp;
         char* argv[] = { app.data(), nullptr };
         if (posix_spawn (&pid, app.c_str(), &files, nullptr, argv, envp.data()) != 0)
             pid = -1;
@@ -164,7 +165,7 @@ TEST_F (Standalone, StartsWithoutAudioDeviceSaysSoShowsTheEditorAndQuitsWhenClos
     EXPECT_TRUE (waitForWindow (messageTitle).isNotEmpty());
 
     // A picture for review: the app's window, with the message over the editor.
-    const juce::File picture (juce::String (KRAVELL_PICTURE_DIR) + "/kravell-standalone-no-audio-device.png");
+    const juce::File picture (juce::String (buildPaths::buildFolder) + "/kravell-standalone-no-audio-device.png");
     picture.deleteFile();
     runTool ({ "import", "-window", "root", picture.getFullPathName() });
     const auto image = juce::ImageFileFormat::loadFrom (picture);

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "support/ProcessorHelpers.h"
+#include "support/BuildPaths.h"
 
 // kravell-render as a user runs it: a child process, its exit code, its messages and files.
 
@@ -16,7 +17,7 @@ struct Result
 
 Result run (const juce::StringArray& arguments)
 {
-    juce::StringArray command { KRAVELL_RENDER_TOOL };
+    juce::StringArray command { buildPaths::renderTool };
     command.addArray (arguments);
     juce::ChildProcess process;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <stdexcept>
 
 namespace rawhost
@@ -341,5 +342,37 @@ double Instance::normalisedValue (int index) const
     Vst::ParameterInfo info {};
     controller->getParameterInfo (index, info);
     return controller->getParamNormalized (info.id);
+}
+
+namespace
+{
+constexpr juce::uint32 pluginXmlMagic = 0x21324356;
+}
+
+std::unique_ptr<juce::XmlElement> xmlFromPluginState (const void* data, size_t size)
+{
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != pluginXmlMagic)
+        return {};
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (textLength <= 0)
+        return {};
+    const auto available = (int) std::min (size - 8, (size_t) std::numeric_limits<int>::max());
+    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (available, textLength)));
+}
+
+juce::MemoryBlock pluginStateFromXml (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int) pluginXmlMagic);
+        out.writeInt (0);
+        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+    // The text's length, the terminating zero included, after the magic number.
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) block.getSize() - 9);
+    std::memcpy (juce::addBytesToPointer (block.getData(), 4), &textLength, sizeof (textLength));
+    return block;
 }
 } // namespace rawhost

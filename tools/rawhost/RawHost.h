@@ -75,4 +75,12 @@ private:
 
 /** A host-side stream over bytes, of either kind. */
 Steinberg::IBStream* makeStream (const void* data, size_t size, StreamKind kind);
+
+/** The plug-in's own part of a state as the framework writes and reads it
+    (AudioProcessor::copyXmlToBinary and getXmlFromBinary): a magic number, the text's length
+    and the XML on one line of UTF-8 with a terminating zero. Here so that a bare host needs
+    only the framework's core. Null where the bytes hold no such XML. */
+std::unique_ptr<juce::XmlElement> xmlFromPluginState (const void* data, size_t size);
+inline std::unique_ptr<juce::XmlElement> xmlFromPluginState (const juce::MemoryBlock& block) { return xmlFromPluginState (block.getData(), block.getSize()); }
+juce::MemoryBlock pluginStateFromXml (const juce::XmlElement& xml);
 } // namespace rawhost

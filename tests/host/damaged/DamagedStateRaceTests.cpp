@@ -17,13 +17,12 @@ TEST (DamagedStateWhileAudioRuns, RestoresNeverDisturbTheAudioThread)
     rawhost::Instance instance (module, 48000.0, 128);
 
     const auto defaults = instance.getState();
-    auto xml = juce::AudioProcessor::getXmlFromBinary (defaults.getData(), (int) defaults.getSize());
+    auto xml = rawhost::xmlFromPluginState (defaults);
     ASSERT_NE (xml, nullptr);
     for (auto* param : xml->getChildIterator())
         if (param->getStringAttribute ("id") == "attack")
             param->setAttribute ("value", "11");
-    juce::MemoryBlock loud;
-    juce::AudioProcessor::copyXmlToBinary (*xml, loud);
+    auto loud = rawhost::pluginStateFromXml (*xml);
     const auto layout = damaged::StateLayout::of (defaults);
     loud.append (static_cast<const char*> (defaults.getData()) + layout.pluginBlobSize, defaults.getSize() - layout.pluginBlobSize);
 
@@ -64,7 +63,7 @@ TEST (DamagedStateWhileAudioRuns, RestoresNeverDisturbTheAudioThread)
     EXPECT_EQ (nonFinite.load(), 0);
     instance.setState (loud);
     const auto restored = instance.getState();
-    const auto restoredXml = juce::AudioProcessor::getXmlFromBinary (restored.getData(), (int) restored.getSize());
+    const auto restoredXml = rawhost::xmlFromPluginState (restored);
     ASSERT_NE (restoredXml, nullptr);
     EXPECT_EQ (restoredXml->getChildByAttribute ("id", "attack")->getDoubleAttribute ("value"), 11.0);
     instance.setState (restored);

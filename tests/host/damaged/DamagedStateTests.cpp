@@ -16,7 +16,7 @@ using rawhost::StreamKind;
 /** The plug-in's XML from a component state, or nothing. */
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
 {
-    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    return rawhost::xmlFromPluginState (state);
 }
 
 /** The private data the wrapper writes after the plug-in's blob: its bypass flag. */
@@ -58,8 +58,7 @@ protected:
         xml->setAttribute ("uiCurrentPresetIsUser", "1");
         xml->setAttribute ("uiCurrentPresetModified", "1");
 
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        auto blob = rawhost::pluginStateFromXml (*xml);
         const auto layout = damaged::StateLayout::of (defaults);
         blob.append (static_cast<const char*> (defaults.getData()) + layout.pluginBlobSize, defaults.getSize() - layout.pluginBlobSize);
 

@@ -7,6 +7,7 @@
 
 #include "gui/shell/EditorSizing.h"
 #include "host/BuiltBundle.h"
+#include "support/BuildPaths.h"
 #include "support/EditorAtScale.h"
 
 // After the framework's headers: Xlib's macros would clash with their names.
@@ -19,7 +20,7 @@ namespace
     "key" -> "W H" (the last of each key), with every resizeView request in order under
     "resizeView#N". */
 std::map<juce::String, juce::String> runProbe (const juce::StringArray& arguments, const juce::String& displayName = {},
-                                               const char* program = KRAVELL_EDITOR_SIZE_PROBE)
+                                               const char* program = buildPaths::editorSizeProbe)
 {
     juce::ChildProcess probe;
     juce::StringArray command;
@@ -192,7 +193,7 @@ TEST (EditorSize, AFrameworkHostShowsItAtTheSizeForTheScreen)
 
     for (int opening = 0; opening < 3; ++opening)
     {
-        auto probe = runProbe ({}, {}, KRAVELL_FRAMEWORK_HOST_PROBE);
+        auto probe = runProbe ({}, {}, buildPaths::frameworkHostProbe);
         EXPECT_EQ (probe["exit"], "0") << "opening " << opening;
         EXPECT_EQ (probe["final"], expected) << "opening " << opening;
         EXPECT_EQ (probe["shown"], expected) << "opening " << opening;
@@ -281,10 +282,10 @@ class EditorAtDesktopScale : public ::testing::TestWithParam<HostScaleCase>
 TEST_P (EditorAtDesktopScale, OpensWholeAndCrispAtScaleTwo)
 {
     // One picture file per case, so that cases run side by side never share one.
-    const auto pictures = juce::File (KRAVELL_PICTURE_DIR).getChildFile ("tests/editor-scale");
+    const auto pictures = juce::File (buildPaths::buildFolder).getChildFile ("tests/editor-scale");
     const auto open = [&] (int width, int height, int scale, const juce::String& hostScale)
     {
-        juce::StringArray probe { KRAVELL_EDITOR_SIZE_PROBE, builtBundle().getFullPathName(), "capture" };
+        juce::StringArray probe { buildPaths::editorSizeProbe, builtBundle().getFullPathName(), "capture" };
         return openEditorOn (width, height, scale, probe, pictures.getChildFile ("vst3-scale-" + juce::String (scale) + "-" + GetParam().name + ".ppm"), hostScale, "size");
     };
     const auto atOne = open (960, 540, 1, {});

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "host/BuiltBundle.h"
+#include "support/BuildPaths.h"
 #include "support/DesktopTools.h"
 #include "support/EditorLayout.h"
 #include "support/TempFolder.h"
@@ -32,7 +33,7 @@ protected:
     {
         const auto title = "Kravell Walk " + juce::String (juce::Random::getSystemRandom().nextInt64());
         ASSERT_TRUE (probe.start ({ "env", "HOME=" + home.folder.getFullPathName(), "KRAVELL_PROBE_TITLE=" + title,
-                                    KRAVELL_EDITOR_SIZE_PROBE, builtBundle().getFullPathName(), "host", "60000", "opening" },
+                                    buildPaths::editorSizeProbe, builtBundle().getFullPathName(), "host", "60000", "opening" },
                                   juce::ChildProcess::wantStdOut));
         window = waitForWindow (title, 10);
         ASSERT_TRUE (window.isNotEmpty()) << "the probe's window did not appear";

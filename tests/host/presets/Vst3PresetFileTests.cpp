@@ -4,9 +4,9 @@
 
 #include "host/BuiltBundle.h"
 #include "rawhost/RawHost.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/vstpresetfile.h>
@@ -21,7 +21,7 @@ using namespace Steinberg;
 juce::File presetFolder()
 {
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("KRAVELL_VST3_PRESETS", {});
-    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (KRAVELL_VST3_PRESETS_DIR));
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (buildPaths::vst3PresetsFolder));
 }
 
 struct FactoryRow
@@ -106,7 +106,7 @@ TEST_P (Vst3PresetFile, RestoredThroughTheSdkReaderGivesThePresetsValuesAndName)
 
     // The component now holds the preset as the menu leaves it: its name, not edited.
     const auto state = instance.getState();
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto xml = rawhost::xmlFromPluginState (state);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), row.name);
     EXPECT_FALSE (xml->getBoolAttribute ("uiCurrentPresetIsUser"));
