@@ -1,9 +1,13 @@
 # Sanitized builds compile at -O1, as the sanitizers' own documentation advises: reports stay
 # close to the source, nothing they find is optimised away, and the framework, compiled with
-# instrumentation, builds in about 60% of -O2's time.
+# instrumentation, builds in about 60% of -O2's time. Their debug information keeps the line
+# tables, functions and inlined frames that reports are written from, without tracking where
+# each local variable lives at every instruction, which is for a debugger stepping through
+# optimised code and took a third of each unit's compile time (the framework's core with
+# AddressSanitizer: 62 s, 39 s without it).
 if (KRAVELL_SANITIZERS)
-    set (CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g -DNDEBUG")
-    set (CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g -DNDEBUG")
+    set (CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g -fno-var-tracking -DNDEBUG")
+    set (CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g -fno-var-tracking -DNDEBUG")
 endif ()
 
 # Adds the sanitizer flags chosen by KRAVELL_SANITIZERS to a target (compile and link), with
