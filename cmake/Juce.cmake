@@ -17,9 +17,11 @@ endfunction ()
 # Each of our units spends most of its compile time parsing the framework's headers (a panel
 # unit 5.7 s in Release, 1.8 s with them precompiled; a test unit 7.8 s and 3.4 s): a target
 # of many units parses them once, into a precompiled header (about 25 s), which every unit of
-# the target then loads. Worth it from about seven units: the shared code and the unit tests. The framework's own module
-# units set up their configuration before its headers and are compiled as they are, and so is
-# the Windows build, which the MinGW check of the vector kernels keeps honest about includes.
+# the target then loads. Worth it from about seven units: the shared code. The test programs
+# compile their units in a few batches instead (kravell_compile_in_batches), each of which
+# parses the headers once. The framework's own module units set up their configuration before
+# its headers and are compiled as they are, and so is the Windows build, which the MinGW check
+# of the vector kernels keeps honest about includes.
 # kravell_precompile_framework_headers (TARGET HEADER...)
 function (kravell_precompile_framework_headers target)
     if (WIN32)

@@ -62,7 +62,7 @@ int countLitBands (const juce::Image& image, int x, int top, int bottom)
 } // namespace
 
 //==============================================================================
-struct SelectorCase
+struct SelectorLook
 {
     const char* name;
     bool toggled, power, highlighted, down;
@@ -70,7 +70,7 @@ struct SelectorCase
     bool accentOutline;
 };
 
-class SelectorKey : public ::testing::TestWithParam<SelectorCase>
+class SelectorKey : public ::testing::TestWithParam<SelectorLook>
 {
 };
 
@@ -105,13 +105,13 @@ TEST_P (SelectorKey, BackgroundFollowsStateAndPower)
 
 INSTANTIATE_TEST_SUITE_P (PanelDrawing,
                           SelectorKey,
-                          ::testing::Values (SelectorCase { "selected", true, true, false, false, 0xff8251ca, 0xff6435aa, true },
-                                             SelectorCase { "selected under the mouse", true, true, true, true, 0xff8251ca, 0xff6435aa, true },
-                                             SelectorCase { "pressed", false, true, true, true, 0xff414349, 0xff25272d, false },
-                                             SelectorCase { "mouse over", false, true, true, false, 0xff37383f, 0xff1a1c22, false },
-                                             SelectorCase { "idle", false, true, false, false, 0xff2b2d34, 0xff0f1118, false },
-                                             SelectorCase { "selected, power off", true, false, false, false, 0xff2b2d34, 0xff0f1118, false },
-                                             SelectorCase { "selected, power off, pressed", true, false, true, true, 0xff414349, 0xff25272d, false }),
+                          ::testing::Values (SelectorLook { "selected", true, true, false, false, 0xff8251ca, 0xff6435aa, true },
+                                             SelectorLook { "selected under the mouse", true, true, true, true, 0xff8251ca, 0xff6435aa, true },
+                                             SelectorLook { "pressed", false, true, true, true, 0xff414349, 0xff25272d, false },
+                                             SelectorLook { "mouse over", false, true, true, false, 0xff37383f, 0xff1a1c22, false },
+                                             SelectorLook { "idle", false, true, false, false, 0xff2b2d34, 0xff0f1118, false },
+                                             SelectorLook { "selected, power off", true, false, false, false, 0xff2b2d34, 0xff0f1118, false },
+                                             SelectorLook { "selected, power off, pressed", true, false, true, true, 0xff414349, 0xff25272d, false }),
                           [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString(); });
 
 //==============================================================================

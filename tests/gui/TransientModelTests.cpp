@@ -9,14 +9,14 @@ namespace
 {
 /** Every parameter at its default: attack +5 dB, sustain -2.5 dB, output 0 dB, sensitivity
     60 %, punch 30 %, clip 25 %, mix 100 %, focus Full, mode Punch. */
-TransientModelSettings defaults() { return {}; }
+TransientModelSettings defaultSettings() { return {}; }
 
 const juce::Rectangle<float> plotAreaAt1256x710 { 241.26f, 116.95f, 700.39f, 348.99f };
 } // namespace
 
 TEST (TransientModel, DefaultsGiveTheReferenceHit)
 {
-    const auto model = runTransientModel (defaults());
+    const auto model = runTransientModel (defaultSettings());
 
     EXPECT_FLOAT_EQ (model.dry[0], 1.45f); // the synthetic hit is held at 1.45
     EXPECT_NEAR (model.shaped[0], 2.051f, 0.0005f);
@@ -42,7 +42,7 @@ TEST (TransientModel, GeometryAndScaleAtTheExampleSize)
     EXPECT_NEAR (geometry.baseline, 378.21f, 0.005f);
     EXPECT_NEAR (geometry.curveHeight, 223.26f, 0.005f);
 
-    const auto model = runTransientModel (defaults());
+    const auto model = runTransientModel (defaultSettings());
     const auto mapping = TransientPlotScale::fit (geometry, model);
     EXPECT_NEAR (mapping.scale, 97.19f, 0.005f);
     EXPECT_NEAR (mapping.clipY, 333.50f, 0.005f);
@@ -59,7 +59,7 @@ TEST (TransientModel, ClipCeilingFollowsTheDrive)
     const std::pair<float, float> clipToCeiling[] = { { 0.0f, 0.92f }, { 0.25f, 0.46f }, { 1.0f, 0.184f } };
     for (auto [clip, ceiling] : clipToCeiling)
     {
-        auto settings = defaults();
+        auto settings = defaultSettings();
         settings.clip = clip;
         const auto model = runTransientModel (settings);
         EXPECT_FLOAT_EQ (model.clipCeiling, ceiling) << clip;
@@ -70,7 +70,7 @@ TEST (TransientModel, ClipCeilingFollowsTheDrive)
 // Each knob moves the shaped curve the way its name says; the dry hit depends on sustain alone.
 TEST (TransientModel, EachControlMovesTheShapedCurve)
 {
-    const auto reference = runTransientModel (defaults());
+    const auto reference = runTransientModel (defaultSettings());
     constexpr size_t onset = 0;
     constexpr size_t tail = 200; // about 450 ms in, where only the body is left
 
@@ -92,7 +92,7 @@ TEST (TransientModel, EachControlMovesTheShapedCurve)
 
     for (const auto& c : cases)
     {
-        auto settings = defaults();
+        auto settings = defaultSettings();
         c.change (settings);
         const auto model = runTransientModel (settings);
 
@@ -112,7 +112,7 @@ TEST (TransientModel, EachControlMovesTheShapedCurve)
 
 TEST (TransientModel, SilentOutputAndIndicesOutOfRange)
 {
-    auto silent = defaults();
+    auto silent = defaultSettings();
     silent.output = -100.0f;
     for (auto y : runTransientModel (silent).shaped)
         EXPECT_EQ (y, 0.0f);
@@ -121,15 +121,15 @@ TEST (TransientModel, SilentOutputAndIndicesOutOfRange)
     const std::pair<int, int> equivalent[] = { { -3, 0 }, { 7, 2 } };
     for (auto [outside, inside] : equivalent)
     {
-        auto a = defaults();
-        auto b = defaults();
+        auto a = defaultSettings();
+        auto b = defaultSettings();
         a.modeIndex = a.focusIndex = outside;
         b.modeIndex = b.focusIndex = inside;
         EXPECT_EQ (runTransientModel (a).shaped, runTransientModel (b).shaped) << outside;
     }
 
     // The modes differ where the transient amount is not saturated, so the table is consulted.
-    auto punch = defaults();
+    auto punch = defaultSettings();
     punch.sensitivity = 0.0f;
     auto tight = punch;
     tight.modeIndex = 0;

@@ -22,8 +22,6 @@ const Expected rows[] = {
     { "snare snap", { 1, 1, 5.0f, -2.5f, 60, 1, 30, 25, 100, 0 } }, // not a name: the defaults
     { "", { 1, 1, 5.0f, -2.5f, 60, 1, 30, 25, 100, 0 } },
 };
-
-const char* ids[] = { "power", "mode", "attack", "sustain", "sensitivity", "focus", "punch", "clip", "mix", "output" };
 } // namespace
 
 TEST (FactoryPresets, NamesInMenuOrder)
@@ -48,7 +46,7 @@ TEST (FactoryPresets, EveryRowAppliesAllTenValuesAndIsRecordedUnmodified)
 
         processor.loadFactoryPreset (row.name);
         for (int i = 0; i < 10; ++i)
-            EXPECT_NEAR (getPlain (processor, ids[i]), row.values[i], 1e-5f) << ids[i]; // normalising rounds in float
+            EXPECT_NEAR (getPlain (processor, parameterIds[i]), row.values[i], 1e-5f) << parameterIds[i]; // normalising rounds in float
 
         EXPECT_EQ (processor.getCurrentPresetName(), juce::String (row.name).isEmpty() ? "Presets" : row.name);
         EXPECT_FALSE (processor.isCurrentPresetUser());

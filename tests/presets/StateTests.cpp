@@ -6,7 +6,6 @@
 
 namespace
 {
-const char* ids[] = { "power", "mode", "attack", "sustain", "sensitivity", "focus", "punch", "clip", "mix", "output" };
 const float edited[] = { 0, 2, -7.25f, 11.5f, 3.33f, 0, 99.99f, 0.01f, 42, -11.11f };
 
 juce::MemoryBlock saveState (KravellAudioProcessor& processor)
@@ -24,7 +23,7 @@ void restore (KravellAudioProcessor& processor, const juce::MemoryBlock& blob)
 std::vector<float> valuesOf (KravellAudioProcessor& processor)
 {
     std::vector<float> values;
-    for (auto* id : ids)
+    for (auto* id : parameterIds)
         values.push_back (getPlain (processor, id));
     return values;
 }
@@ -61,7 +60,7 @@ TEST (State, SaveRestoreSaveIsExact)
 {
     KravellAudioProcessor source;
     for (int i = 0; i < 10; ++i)
-        setPlain (source, ids[i], edited[i]);
+        setPlain (source, parameterIds[i], edited[i]);
     const auto first = saveState (source);
 
     KravellAudioProcessor target;
@@ -99,7 +98,7 @@ TEST (State, ARecalledStatePlaysBitForBitAsBeforeSaving)
         KravellAudioProcessor source;
         if (settings == "edited")
             for (int i = 0; i < 10; ++i)
-                setPlain (source, ids[i], edited[i]);
+                setPlain (source, parameterIds[i], edited[i]);
         else
             source.loadFactoryPreset (settings);
         KravellAudioProcessor recalled;
@@ -192,7 +191,7 @@ TEST (State, DamagedChildrenSaveWhatTheParametersHold)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), c.name);
-        for (auto* id : ids)
+        for (auto* id : parameterIds)
         {
             const auto* param = xml->getChildByAttribute ("id", id);
             ASSERT_NE (param, nullptr) << id;
@@ -264,7 +263,7 @@ TEST (State, FuzzedBlobsNeverBreakTheProcessor)
     QuietFrameworkLog quiet;
     KravellAudioProcessor source;
     for (int i = 0; i < 10; ++i)
-        setPlain (source, ids[i], edited[i]);
+        setPlain (source, parameterIds[i], edited[i]);
     source.setCurrentPresetInfo ("Fuzz", true, true);
     const auto valid = saveState (source);
 

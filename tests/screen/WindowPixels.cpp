@@ -1,7 +1,6 @@
 #include "screen/WindowPixels.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "../../tools/common/Xlib.h"
 
 std::vector<std::uint32_t> windowPixels (void* nativeWindow, int width, int height)
 {

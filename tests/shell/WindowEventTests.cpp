@@ -3,8 +3,7 @@
 
 #include "common/MessagePump.h"
 
-// Xlib last: its macros (KeyPress, None) would clash with the framework's names.
-#include <X11/Xlib.h>
+#include "common/Xlib.h"
 
 #include <atomic>
 #include <memory>

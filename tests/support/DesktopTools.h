@@ -2,6 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+/** Asks again and again until the condition holds or the time is up, and says whether it held:
+    for what the X server or another process does, not for what this thread's message loop must
+    do. A condition that starts a tool asks less often. */
+template <typename Condition>
+bool waitUntil (Condition&& condition, int timeoutMs, int intervalMs = 20)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (intervalMs);
+    }
+    return condition();
+}
+
 /** Runs a desktop tool (xdotool, wmctrl, import) and returns what it printed, trimmed; waits
     for it at most this long. */
 inline juce::String runTool (const juce::StringArray& command, int timeoutMs = 30000)

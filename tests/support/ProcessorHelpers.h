@@ -2,6 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 
+/** The ten parameters' IDs, in the order hosts list them. */
+inline constexpr const char* parameterIds[] = { "power", "mode", "attack", "sustain", "sensitivity", "focus", "punch", "clip", "mix", "output" };
+
 /** Sets a parameter by its plain value, as a host or the editor does. */
 inline void setPlain (KravellAudioProcessor& processor, const char* id, float plainValue)
 {

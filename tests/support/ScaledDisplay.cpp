@@ -1,23 +1,11 @@
 #include "support/ScaledDisplay.h"
+#include "support/DesktopTools.h"
 
 // After the framework's headers: Xlib's macros would clash with their names.
-#include <X11/Xlib.h>
+#include "../../tools/common/Xlib.h"
 
 namespace
 {
-/** Polls until the condition holds or about ten seconds pass. */
-template <typename Condition>
-bool waitFor (Condition&& condition)
-{
-    for (int i = 0; i < 500; ++i)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep (20);
-    }
-    return false;
-}
-
 bool hasOwner (::Display* display, const char* selection)
 {
     const auto atom = XInternAtom (display, selection, False);
@@ -78,9 +66,9 @@ void ScaledDisplay::waitUntilReady (int scale)
         failure = "cannot open " + name;
         return;
     }
-    if (! waitFor ([display] { return hasRootProperty (display, "_NET_WORKAREA"); }))
+    if (! waitUntil ([display] { return hasRootProperty (display, "_NET_WORKAREA"); }, 10000))
         failure = "no window manager on " + name;
-    else if (scale > 1 && ! waitFor ([display] { return hasOwner (display, "_XSETTINGS_S0"); }))
+    else if (scale > 1 && ! waitUntil ([display] { return hasOwner (display, "_XSETTINGS_S0"); }, 10000))
         failure = "xsettingsd did not take over the settings on " + name;
     XCloseDisplay (display);
 

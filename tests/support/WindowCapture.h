@@ -5,8 +5,7 @@
 // Xlib only, so it can be included after whatever else is needed (its macros clash with the
 // framework's names).
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "../../tools/common/Xlib.h"
 
 #include <cstdio>
 

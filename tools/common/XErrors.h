@@ -1,6 +1,6 @@
 #pragma once
 
-#include <X11/Xlib.h>
+#include "Xlib.h"
 
 #include <atomic>
 #include <cstdio>

@@ -8,11 +8,11 @@
 #include "gui/shell/EditorSizing.h"
 #include "host/BuiltBundle.h"
 #include "support/BuildPaths.h"
+#include "support/DesktopTools.h"
 #include "support/EditorAtScale.h"
 
 // After the framework's headers: Xlib's macros would clash with their names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "../../../tools/common/Xlib.h"
 
 namespace
 {
@@ -128,15 +128,6 @@ private:
 
     ::Display* display;
 };
-
-/** Polls until the condition holds or two seconds pass. */
-template <typename Condition>
-bool waitFor (Condition&& condition)
-{
-    for (int i = 0; i < 200 && ! condition(); ++i)
-        juce::Thread::sleep (10);
-    return condition();
-}
 } // namespace
 
 TEST (EditorSize, EveryFreshOpeningTakesTheSizeOfTheUsableArea)
@@ -163,7 +154,7 @@ TEST (EditorSize, APanelsReservedSpaceIsLeftFree)
 
     const auto before = display.usableArea();
     const auto panel = display.addBottomPanel (200);
-    const auto shrunk = waitFor ([&] { return display.usableArea().getHeight() == before.getHeight() - 200; });
+    const auto shrunk = waitUntil ([&] { return display.usableArea().getHeight() == before.getHeight() - 200; }, 2000);
     const auto usable = display.usableArea();
     const auto expected = EditorSizing::forUsableArea (usable);
 
@@ -173,7 +164,7 @@ TEST (EditorSize, APanelsReservedSpaceIsLeftFree)
         EXPECT_EQ (probe.count ("first") == 1 ? probe.at ("first") : juce::String ("none"), sizeText (expected.width, expected.height)) << "opening " << opening;
     }
     display.remove (panel);
-    waitFor ([&] { return display.usableArea() == before; });
+    waitUntil ([&] { return display.usableArea() == before; }, 2000);
 
     ASSERT_TRUE (shrunk) << "the window manager did not take the panel's space off its work area";
     EXPECT_LT (expected.height, EditorSizing::forUsableArea (before).height);

@@ -11,20 +11,6 @@
 #include "support/EditorLayout.h"
 #include "support/TempFolder.h"
 
-namespace
-{
-bool waitFor (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 100; ++i)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep (100);
-    }
-    return condition();
-}
-} // namespace
-
 /** The plug-in's editor in the probe, in a home folder of its own, and what a user does to it. */
 class EditorWalk : public ::testing::Test
 {
@@ -40,9 +26,9 @@ protected:
         // Keys typed go to the window that has the keyboard, or to the window under the
         // pointer inside it: the window manager must have given the probe's window the
         // keyboard, and the editor's own window must be showing in it, before anything is sent.
-        ASSERT_TRUE (waitFor ([this] { return runTool ({ "xdotool", "getwindowfocus" }) == window; }))
+        ASSERT_TRUE (waitUntil ([this] { return runTool ({ "xdotool", "getwindowfocus" }) == window; }, 10000, 100))
             << "the window manager did not give the probe's window the keyboard";
-        ASSERT_TRUE (waitFor ([this] { return editorWindowShows(); })) << "the editor's window did not show";
+        ASSERT_TRUE (waitUntil ([this] { return editorWindowShows(); }, 10000, 100)) << "the editor's window did not show";
 
         std::map<juce::String, int> geometry;
         for (const auto& line : juce::StringArray::fromLines (runTool ({ "xdotool", "getwindowgeometry", "--shell", window })))
@@ -88,7 +74,7 @@ protected:
         if (typed.isNotEmpty())
             runTool ({ "xdotool", "type", "--delay", "40", typed });
         keys ({ "Return" });
-        EXPECT_TRUE (waitFor ([&] { return ! windowExists (dialogTitle); })) << "Return did not close " << dialogTitle;
+        EXPECT_TRUE (waitUntil ([&] { return ! windowExists (dialogTitle); }, 10000, 100)) << "Return did not close " << dialogTitle;
     }
 
     /** The open menus and submenus of the editor: windows the framework names "menu". */
@@ -106,7 +92,7 @@ protected:
     void userPresetAction (int place, const juce::String& action)
     {
         click (buttons.presets);
-        ASSERT_TRUE (waitFor ([] { return openMenus() == 1; })) << "the preset menu did not open";
+        ASSERT_TRUE (waitUntil ([] { return openMenus() == 1; }, 10000, 100)) << "the preset menu did not open";
         // The factory presets come first (eight of them), then the user presets; headings
         // are passed over.
         juce::StringArray moves;
@@ -114,7 +100,7 @@ protected:
             moves.add ("Down");
         moves.add ("Right");
         keys (moves);
-        ASSERT_TRUE (waitFor ([] { return openMenus() == 2; })) << "the preset's own menu did not open";
+        ASSERT_TRUE (waitUntil ([] { return openMenus() == 2; }, 10000, 100)) << "the preset's own menu did not open";
         juce::StringArray choice;
         const auto actionPlace = juce::StringArray { "Load", "Rename", "Delete" }.indexOf (action);
         for (int i = 0; i < actionPlace; ++i)
@@ -150,20 +136,20 @@ TEST_F (EditorWalk, PresetsSavedRenamedAndDeletedWithMouseAndKeyboard)
     {
         click (buttons.save);
         answer ("Save Preset", name);
-        EXPECT_TRUE (waitFor ([&] { return presets.getChildFile (name + ".xml").existsAsFile(); }))
+        EXPECT_TRUE (waitUntil ([&] { return presets.getChildFile (name + ".xml").existsAsFile(); }, 10000, 100))
             << "no preset named " << name << "; there are: " << presetNames().joinIntoString (", ");
         answer ("Success", {});
     }
 
     userPresetAction (1, "Rename");
     answer ("Rename Preset", "Walk Tom");
-    EXPECT_TRUE (waitFor ([&] { return presetNames() == juce::StringArray { "Walk Snare", "Walk Tom" }; }))
+    EXPECT_TRUE (waitUntil ([&] { return presetNames() == juce::StringArray { "Walk Snare", "Walk Tom" }; }, 10000, 100))
         << "after renaming: " << presetNames().joinIntoString (", ");
     answer ("Success", {});
 
     userPresetAction (1, "Delete");
     answer ("Delete Preset?", {});
-    EXPECT_TRUE (waitFor ([&] { return presetNames() == juce::StringArray { "Walk Tom" }; }))
+    EXPECT_TRUE (waitUntil ([&] { return presetNames() == juce::StringArray { "Walk Tom" }; }, 10000, 100))
         << "after deleting: " << presetNames().joinIntoString (", ");
 }
 
@@ -185,7 +171,7 @@ TEST_F (EditorWalk, AValueTypedIntoAReadOutSetsTheControl)
     click (buttons.save);
     answer ("Save Preset", "Walk Typed");
     const auto preset = presets.getChildFile ("Walk Typed.xml");
-    ASSERT_TRUE (waitFor ([&] { return preset.existsAsFile(); }));
+    ASSERT_TRUE (waitUntil ([&] { return preset.existsAsFile(); }, 10000, 100));
     answer ("Success", {});
     const auto xml = juce::parseXML (preset);
     ASSERT_NE (xml, nullptr);
