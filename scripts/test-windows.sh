@@ -6,23 +6,54 @@
 # preset saved and loaded through the editor and %APPDATA%, and the editor opened, resized
 # and closed twenty times while audio runs. Ends with the engine's speed on Linux and under
 # Wine, measured in this run. Verified under Wine, not on a real Windows.
+# test-windows.sh [--no-speed | --speed-only]: test.sh runs the tests beside its Linux stages
+# and measures the speed once those are done, on a quiet machine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+mode="${1:-}"
+
+work="$root/build-windows/wine-test"
+# The tests' own Wine prefix (the build runs the framework's helper in one of its own).
+use_test_prefix()
+{
+    export WINEPREFIX="$work/prefix"
+    export WINEDEBUG=-all
+    # No Mono or Gecko prompts, and a crash ends the program at once instead of waiting in the
+    # debugger.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+}
+wine_run() { "$root/scripts/wine-run.sh" "$@"; }
+
+compare_speed()
+{
+    echo "== windows: speed of the same engine on Linux and under Wine (figures, not a test)"
+    "$root/build/bench/kravell-speed" | tee "$work/speed-linux.txt"
+    wine_run "$root/build-windows/bench/kravell-speed.exe" | tr -d '\r' | tee "$work/speed-windows.txt"
+    awk '/everything active/ { ns[FILENAME] = $3 } END {
+            linux = ns[ARGV[1]]; windows = ns[ARGV[2]];
+            if (linux > 0 && windows > 0) printf "everything active: Linux %.2f ns/frame, Windows under Wine %.2f ns/frame, Windows/Linux %.2fx\n", linux, windows, windows / linux }' \
+        "$work/speed-linux.txt" "$work/speed-windows.txt"
+}
+if [ "$mode" = --speed-only ]; then
+    mkdir -p "$work"
+    use_test_prefix
+    on_exit 'wineserver -k 2>/dev/null || true'
+    # Wine's own services start with its first program and would share the CPU with the
+    # measurement: started first, and left to settle.
+    wineboot > /dev/null 2>&1
+    sleep 2
+    compare_speed
+    exit 0
+fi
 
 "$root/scripts/build-windows.sh"
 
 # The Linux build, for the reference render and the speed comparison.
 configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=Release -- kravell-render kravell-speed > /dev/null
 
-work="$root/build-windows/wine-test"
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-# No Mono or Gecko prompts, and a crash ends the program at once instead of waiting in the
-# debugger.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-wine_run() { "$root/scripts/wine-run.sh" "$@"; }
+use_test_prefix
 
 on_exit 'wineserver -k 2>/dev/null || true'
 ensure_display
@@ -206,10 +237,4 @@ uninstall_field DisplayVersion | grep -qx "$kravell_version" || fail "no Uninsta
 echo "driven through welcome, licence, components, progress and finish; pages for review:"
 echo "  ${work#"$root"/}/installer-licence-page.png, ${work#"$root"/}/installer-finish-page.png"
 
-echo "== windows: speed of the same engine on Linux and under Wine (figures, not a test)"
-"$root/build/bench/kravell-speed" | tee "$work/speed-linux.txt"
-wine_run "$root/build-windows/bench/kravell-speed.exe" | tr -d '\r' | tee "$work/speed-windows.txt"
-awk '/everything active/ { ns[FILENAME] = $3 } END {
-        linux = ns[ARGV[1]]; windows = ns[ARGV[2]];
-        if (linux > 0 && windows > 0) printf "everything active: Linux %.2f ns/frame, Windows under Wine %.2f ns/frame, Windows/Linux %.2fx\n", linux, windows, windows / linux }' \
-    "$work/speed-linux.txt" "$work/speed-windows.txt"
+[ "$mode" = --no-speed ] || compare_speed

@@ -3,9 +3,8 @@
 # the threading test under ThreadSanitizer, the Release build (with the LV2 plug-in through
 # Debian's LV2 tools and the standalone app under the test display), the Linux release
 # archive as a user installs it (test-linux-release.sh), the Debian package and the rpm
-# (package-linux-native.sh, lintian), then the Windows
-# package, cross-built and tested under Wine (test-windows.sh). Any failure or sanitizer
-# finding fails.
+# (package-linux-native.sh, lintian), and the Windows package, cross-built and tested under
+# Wine (test-windows.sh) beside the Linux stages. Any failure or sanitizer finding fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -57,20 +56,38 @@ configure "$root/build" -DCMAKE_BUILD_TYPE=Release
 windows_build_log="$root/build/windows-background-build.log"
 # In a session of its own, so that it can be stopped as a whole; under the kernel's automatic
 # session groups CPU time is shared between sessions before niceness counts within one, so the
-# new session's group is given the lowest priority as well.
-setsid bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; exec nice -n 19 env -u DISPLAY "$0" --compile-only' \
-    "$root/scripts/build-windows.sh" > "$windows_build_log" 2>&1 &
+# new session's group is given the lowest priority as well. Its exit status goes to a file,
+# which the Windows tests (below) wait for.
+windows_build_status="$root/build/windows-background-build.status"
+rm -f "$windows_build_status"
+setsid bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; nice -n 19 env -u DISPLAY "$0" --compile-only; echo $? > "$1"' \
+    "$root/scripts/build-windows.sh" "$windows_build_status" > "$windows_build_log" 2>&1 &
 windows_build=$!
 on_exit "kill -- -$windows_build 2> /dev/null"
 echo "log: ${windows_build_log#"$root"/}"
 
 cmake --build "$root/build" --parallel "$jobs"
 add_vst3_snapshots "$root/build/Kravell_artefacts/Release/VST3/Kravell.vst3" "$root/build/juce_vst3_helper"
+
 stage "release: tests"
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 echo "The demo loop through the LV2 in lv2apply, against the plug-in's own render:"
 cat "$root"/build/lv2-renders/*/difference.txt
 echo "The standalone app without an audio device: $root/build/kravell-standalone-no-audio-device.png"
+
+# The Windows package's tests under Wine run beside the Linux stages from here on, as soon as
+# its build is done: most of their time is Wine and the display waiting, not CPU. At normal
+# priority, on a display of their own (its own window manager and focus), once the Release
+# build they compare against and its tests are done. The speed comparison waits for a quiet
+# machine (below).
+windows_tests_log="$root/build/windows-tests.log"
+setsid bash -c 'while [ ! -s "$1" ]; do sleep 2; done
+        [ "$(cat "$1")" = 0 ] || { tail -n 60 "$2"; echo "the Windows build failed (log: $2)"; exit 1; }
+        exec env -u DISPLAY "$0" --no-speed' \
+    "$root/scripts/test-windows.sh" "$windows_build_status" "$windows_build_log" > "$windows_tests_log" 2>&1 &
+windows_tests=$!
+on_exit "kill -- -$windows_tests 2> /dev/null"
+echo "the Windows package is tested under Wine beside the next stages (log: ${windows_tests_log#"$root"/})"
 
 stage "sanitizers: address, undefined (build and tests)"
 run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=address,undefined -DKRAVELL_BUILD_BENCHMARKS=OFF
@@ -89,9 +106,12 @@ mapfile -t native_packages < <("$root/scripts/package-linux-native.sh")
 (source "$root/scripts/package-linux-native.sh" && native_lint "${native_packages[0]}" "$root/build/lintian.log")
 echo "the rpm: $(basename "${native_packages[1]}")"
 
-stage "windows: the rest of the cross build, then the package tested under Wine"
-wait "$windows_build" || { tail -n 60 "$windows_build_log"; echo "the Windows build failed (log: ${windows_build_log#"$root"/})" >&2; exit 1; }
-"$root/scripts/test-windows.sh"
+stage "windows: what is left of the cross build and the tests under Wine, then the speed on a quiet machine"
+windows_status=0
+wait "$windows_tests" || windows_status=$?
+cat "$windows_tests_log"
+[ "$windows_status" -eq 0 ] || { echo "the Windows tests failed (log: ${windows_tests_log#"$root"/})" >&2; exit 1; }
+"$root/scripts/test-windows.sh" --speed-only
 
 stage "release artifacts: one version, the licence and notices in each, checked with their sums"
 release_check="$root/build/release-check"
