@@ -13,31 +13,3 @@ function (kravell_strict_warnings)
     get_target_property (flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
     set_source_files_properties (${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS "${flags};-Werror")
 endfunction ()
-
-# Each of our units spends most of its compile time parsing the framework's headers (a panel
-# unit 5.7 s in Release, 1.8 s with them precompiled; a test unit 7.8 s and 3.4 s): a target
-# of many units parses them once, into a precompiled header (about 25 s), which every unit of
-# the target then loads. Worth it from about seven units: the shared code. The test programs
-# compile their units in a few batches instead (kravell_compile_in_batches), each of which
-# parses the headers once. The framework's own module units set up their configuration before
-# its headers and are compiled as they are, and so is the Windows build, which the MinGW check
-# of the vector kernels keeps honest about includes.
-# kravell_precompile_framework_headers (TARGET HEADER...)
-function (kravell_precompile_framework_headers target)
-    if (WIN32)
-        return ()
-    endif ()
-    file (GLOB module_units "${KRAVELL_JUCE_DIR}/modules/*/juce_*.cpp")
-    set_source_files_properties (${module_units} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    set (headers "")
-    foreach (header IN LISTS ARGN)
-        string (REPLACE ">" "$<ANGLE-R>" header "${header}")
-        list (APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
-    endforeach ()
-    target_precompile_headers (${target} PRIVATE ${headers})
-    # Compiled with our units' warning flags: -Wpedantic changes what the compiler predefines,
-    # and a header precompiled without it would not be used.
-    get_target_property (flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
-    get_target_property (binary_dir ${target} BINARY_DIR)
-    set_source_files_properties ("${binary_dir}/CMakeFiles/${target}.dir/cmake_pch.hxx.cxx" PROPERTIES COMPILE_OPTIONS "${flags}")
-endfunction ()

@@ -1,6 +1,7 @@
 #include "gui/panel/KravellGUI.h"
 
 #include "gui/panel/PanelFonts.h"
+#include "gui/panel/PanelStrokes.h"
 
 namespace
 {
@@ -9,11 +10,6 @@ namespace
 constexpr float knobStartAngle = 3.7699115f;
 constexpr float knobSweep = 5.0265474f;
 constexpr float knobEndAngle = 8.796459f;
-
-juce::PathStrokeType roundedStroke (float thickness)
-{
-    return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-}
 } // namespace
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "gui/panel/KravellGUI.h"
 
 #include "gui/panel/PanelFonts.h"
+#include "gui/panel/PanelStrokes.h"
 #include "gui/panel/TransientModel.h"
 
 namespace
@@ -13,11 +14,6 @@ const juce::Colour dryColour { 0xfffff0cdu };
 const juce::Colour clipColour { 0xffffb268u };
 const juce::Colour legendTextColour { 0xffd2d2dcu };
 const juce::Colour figuresColour { 0xff8c90a4u };
-
-juce::PathStrokeType roundedStroke (float thickness)
-{
-    return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-}
 
 /** A one-pixel line snapped to whole pixels. */
 float pixelRow (float position)
