@@ -10,8 +10,9 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kravell-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-# Units that load a precompiled header are cached too (the header's own time stamps and the
-# macros it defines are then taken as they are; the cache still hashes its contents).
+# The framework's unit that records its compilation time, and units including headers the
+# build has only just written, are cached too; the cache still hashes their contents.
+# (pch_defines is left from the precompiled headers of before, harmless without them.)
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 # What a script does on its way out, whichever way it leaves: on_exit COMMAND adds a command
