@@ -13,3 +13,9 @@ function (kravell_strict_warnings)
     get_target_property (flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
     set_source_files_properties (${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS "${flags};-Werror")
 endfunction ()
+
+# The same warnings for every unit of a target that holds only ours (a test program).
+function (kravell_strict_warnings_for_target target)
+    get_target_property (flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
+    target_compile_options (${target} PRIVATE ${flags} -Werror)
+endfunction ()
