@@ -10,6 +10,16 @@ if (KRAVELL_SANITIZERS)
     set (CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g -fno-var-tracking -DNDEBUG")
 endif ()
 
+# Sanitized builds, which are never shipped, link with mold where it is installed: their
+# instrumented programs with debug information are large, and the unit tests' took the GNU
+# linker 4.3 s, mold 1.1 s. What we ship keeps the GNU linker.
+if (KRAVELL_SANITIZERS)
+    find_program (KRAVELL_MOLD mold)
+    if (KRAVELL_MOLD)
+        add_link_options (-fuse-ld=mold)
+    endif ()
+endif ()
+
 # Adds the sanitizer flags chosen by KRAVELL_SANITIZERS to a target (compile and link), with
 # the framework's assertion and leak checks the sanitized tests fail on.
 function (kravell_apply_sanitizers target)

@@ -58,6 +58,16 @@ build_image_libraries()
         return
     fi
     fetch_image_library_sources
+    local key
+    key="$({ codec_build_key x86_64-w64-mingw32-gcc-posix build_windows_image_libraries
+        cat "$toolchain"
+        dpkg-query -W libz-mingw-w64-dev
+        ls "$deps_dir/downloads/mingw-w64-12"; } | cache_key)"
+    from_machine_cache "$windows_prefix" "$key" build_windows_image_libraries
+}
+
+build_windows_image_libraries()
+{
     log "cross-building libpng and libjpeg for Windows"
     rm -rf "$windows_prefix" "$windows_build"
     mkdir -p "$windows_prefix/include" "$windows_prefix/lib" "$windows_build"

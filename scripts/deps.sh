@@ -16,12 +16,40 @@ packages=(
     libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libasound2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils openbox xsettingsd fonts-dejavu-core
-    dpkg-dev xz-utils patch ccache
+    dpkg-dev xz-utils patch ccache mold
     libjack-jackd2-dev
     lilv-utils liblilv-dev xdotool wmctrl imagemagick gdb
 )
 
 log() { printf '[deps] %s\n' "$*" >&2; }
+
+# What the set-up fetches for a pinned version or builds from given sources is kept for the
+# whole machine too, like the compiler's cache, so that a fresh clone takes it from there
+# instead of fetching and building it again: KRAVELL_DEPS_CACHE, by default ~/.cache/kravell-deps.
+deps_cache="${KRAVELL_DEPS_CACHE:-$HOME/.cache/kravell-deps}"
+
+# A key for the machine's cache: a digest of everything given on standard input.
+cache_key() { sha256sum | cut -c1-16; }
+
+# Fills FOLDER from the machine's cache under KEY, or runs MAKE... to make it and keeps it
+# there: from_machine_cache FOLDER KEY MAKE... (MAKE leaves FOLDER complete or stops the
+# set-up). Entries are written whole under a temporary name, so set-ups running side by side
+# never read half of one.
+from_machine_cache()
+{
+    local folder="$1" key="$2"; shift 2
+    local entry="$deps_cache/$(basename "$folder")-$key.tar"
+    if [ -f "$entry" ]; then
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        tar -xf "$entry" -C "$folder"
+        log "$(basename "$folder") from the machine's cache ($entry)"
+        return
+    fi
+    "$@"
+    mkdir -p "$deps_cache"
+    tar -cf "$entry.$$.part" -C "$folder" . && mv "$entry.$$.part" "$entry"
+}
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -65,6 +93,11 @@ fetch_juce_source()
     if [ -f "$juce_source_dir/version" ] && [ "$(cat "$juce_source_dir/version")" = "$juce_version" ]; then
         return
     fi
+    from_machine_cache "$juce_source_dir" "$(echo "$juce_version" | cache_key)" download_juce_source
+}
+
+download_juce_source()
+{
     log "fetching JUCE $juce_version source package"
     rm -rf "$juce_source_dir"
     mkdir -p "$juce_source_dir"
@@ -197,6 +230,23 @@ build_linux_codecs()
         return
     fi
     fetch_image_library_sources
+    from_machine_cache "$linux_codecs_prefix" \
+        "$(codec_build_key gcc build_linux_codecs_from_sources | cache_key)" build_linux_codecs_from_sources
+}
+
+# What a build of the codecs is made from: codec_build_key COMPILER RECIPE... prints the
+# compiler's version, the recipe (the named functions), the tools it runs and the source packages.
+codec_build_key()
+{
+    "$1" --version | head -n 1
+    shift
+    declare -f "$@" build_cmake_library
+    cmake --version | head -n 1
+    ls "$image_sources/packages"
+}
+
+build_linux_codecs_from_sources()
+{
     log "building static zlib, libpng and libjpeg"
     local work="$deps_dir/linux-codecs-build"
     rm -rf "$linux_codecs_prefix" "$work"

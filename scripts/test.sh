@@ -10,7 +10,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 stage "dependencies"
 "$root/scripts/deps.sh"
+# Two displays alike: the tests that need the keyboard and the foreground take one, one at a
+# time (KRAVELL_FOREGROUND_DISPLAY, tests/CMakeLists.txt), and every other test and step shares
+# the other, so that ctest runs them beside each other without a window coming between.
 ensure_display
+export KRAVELL_FOREGROUND_DISPLAY="$DISPLAY"
+start_display 1920x1080
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -33,7 +38,7 @@ mkdir -p "$mingw_check"
 for unit in ShaperKernelSse2 ShaperKernelAvx2; do
     flags=()
     [ "$unit" = ShaperKernelAvx2 ] && flags=(-mavx2 -mfma -ffp-contract=off)
-    x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+    ccache x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
         "${flags[@]}" -I "$root/source" -c "$root/source/engine/$unit.cpp" -o "$mingw_check/$unit.obj"
 done
 x86_64-w64-mingw32-nm "$mingw_check/ShaperKernelAvx2.obj" > "$mingw_check/ShaperKernelAvx2.symbols"
@@ -94,7 +99,7 @@ run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZ
 
 stage "sanitizer: thread (audio, state and preset threads together; damaged states restored while the bundle plays)"
 configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests
-(cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -L threads --timeout 600)
+(cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -L threads --parallel "$jobs" --timeout 600)
 
 stage "linux release archive: portable binaries, installed into a scratch home"
 "$root/scripts/test-linux-release.sh"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include "../../tools/common/XErrors.h"
@@ -8,6 +9,12 @@
 // Every test binary runs its tests on the JUCE message thread, as a host would.
 int main (int argc, char** argv)
 {
+    // A test that needs the foreground runs on the display the test script keeps for such tests,
+    // one at a time, while the others share the default display; child processes inherit it.
+    if (std::getenv ("KRAVELL_FOREGROUND") != nullptr)
+        if (const auto* display = std::getenv ("KRAVELL_FOREGROUND_DISPLAY"); display != nullptr && *display != 0)
+            setenv ("DISPLAY", display, 1);
+
     // The framework loads the X11 libraries at run time and unloads them at exit; kept loaded,
     // the leak checker can still name them, so the allocations they keep for the whole
     // process can be told apart from ours.
