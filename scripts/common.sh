@@ -43,8 +43,10 @@ stage()
     stage_name="$1"
     stage_started=$SECONDS
     echo "== $1"
-    [[ " ${exit_commands[*]} " == *" print_stage_times "* ]] || on_exit print_stage_times
+    [[ " ${exit_commands[*]} " == *" print_stage_times "* ]] || { cpu_at_start="$(cpu_ticks)"; on_exit print_stage_times; }
 }
+# The machine's CPU time since boot, in clock ticks: busy and in all (busy and idle).
+cpu_ticks() { awk '/^cpu / { busy = $2 + $3 + $4 + $7 + $8 + $9; print busy, busy + $5 + $6; exit }' /proc/stat; }
 end_stage()
 {
     [ -n "$stage_name" ] || return 0
@@ -61,6 +63,13 @@ print_stage_times()
         printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
     done
     printf '%6d s  total (%d min %02d s)\n' "$SECONDS" $((SECONDS / 60)) $((SECONDS % 60))
+    # How much of the cores' time was used shows what running more side by side could gain.
+    local busy_start all_start busy_end all_end
+    read -r busy_start all_start <<< "$cpu_at_start"
+    read -r busy_end all_end < <(cpu_ticks)
+    [ "$all_end" -gt "$all_start" ] && printf '  the %d cores were busy %d %% of that time\n' \
+        "$(nproc)" $(((busy_end - busy_start) * 100 / (all_end - all_start)))
+    return 0
 }
 
 # Writes the third-party notices of a package: write_notices FILE PRODUCT [HEADING NOTICE]...

@@ -51,21 +51,20 @@ echo "built: ShaperKernelSse2.obj ShaperKernelAvx2.obj"
 stage "release: build (VST3, LV2 and standalone)"
 configure "$root/build" -DCMAKE_BUILD_TYPE=Release
 
-# The Windows build compiles beside the Linux stages at the lowest priority, on whatever CPU
-# time they leave (a core idle while a build waits for its longest unit, tests waiting for a
-# window or a process): it takes nothing the foreground wants. Its packages are installed
-# first, here, so that the two never wait for apt's lock; it runs without the test display
-# (the manifest helper it runs under Wine needs none), so no window of it can come between a
-# test and its windows.
+# The Windows build compiles beside the Linux stages, at the same priority: the two share the
+# cores, so that it is done, and its tests under Wine (mostly waiting) can run beside the
+# sanitizer stages, long before the Linux stages end; at the lowest priority it got only what
+# they left, and its tests ran alone at the end. Its packages are installed first, here, so that
+# the two never wait for apt's lock; it runs without the test display (the manifest helper it
+# runs under Wine needs none), so no window of it can come between a test and its windows.
 "$root/scripts/build-windows.sh" --packages-only
 windows_build_log="$root/build/windows-background-build.log"
-# In a session of its own, so that it can be stopped as a whole; under the kernel's automatic
-# session groups CPU time is shared between sessions before niceness counts within one, so the
-# new session's group is given the lowest priority as well. Its exit status goes to a file,
-# which the Windows tests (below) wait for.
+# In a session of its own, so that it can be stopped as a whole (under the kernel's automatic
+# session groups, the two sessions get half the CPU time each). Its exit status goes to a
+# file, which the Windows tests (below) wait for.
 windows_build_status="$root/build/windows-background-build.status"
 rm -f "$windows_build_status"
-setsid bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; nice -n 19 env -u DISPLAY "$0" --compile-only; echo $? > "$1"' \
+setsid bash -c 'env -u DISPLAY "$0" --compile-only; echo $? > "$1"' \
     "$root/scripts/build-windows.sh" "$windows_build_status" > "$windows_build_log" 2>&1 &
 windows_build=$!
 on_exit "kill -- -$windows_build 2> /dev/null"
