@@ -1,9 +1,12 @@
 # Linux builds link zlib, libpng and libjpeg statically from .deps/linux-x64 (built by
-# scripts/deps.sh) and keep their symbols inside our modules: distributions name and version
-# these libraries differently (libjpeg.so.62 here, libjpeg.so.8 on Ubuntu and Arch), and a
-# host's own copies must never be bound to ours. Sanitized builds link them too, so that code
-# built the same way in every build folder (the test hosts' framework) is the same compile.
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+# scripts/deps.sh; .deps/linux-arm64 for 64-bit ARM, built by scripts/build-arm64.sh) and keep
+# their symbols inside our modules: distributions name and version these libraries
+# differently (libjpeg.so.62 here, libjpeg.so.8 on Ubuntu and Arch), and a host's own copies
+# must never be bound to ours. Sanitized builds link them too, so that code built the same
+# way in every build folder (the test hosts' framework) is the same compile.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set (kravell_default_codecs "${CMAKE_SOURCE_DIR}/.deps/linux-arm64")
+elseif (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set (kravell_default_codecs "${CMAKE_SOURCE_DIR}/.deps/linux-x64")
 else ()
     set (kravell_default_codecs "")

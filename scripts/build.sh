@@ -9,6 +9,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$root/scripts/deps.sh"
 
 build="$root/build"
+# The LV2's UI description is written by the framework's helper, which opens the editor to
+# learn whether it can be resized: without a display it says it cannot (ui:noUserResize).
+ensure_display
 configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -- Kravell_VST3 Kravell_LV2 Kravell_Standalone kravell-render kravell-shots KravellVst3Presets
 
 artefacts="$build/Kravell_artefacts/Release"

@@ -67,6 +67,10 @@ for archive in "$folder"/*.tar.gz; do
     grep -q "doap:revision \"$kravell_version\"" "$top/Kravell.lv2/dsp.ttl" || fail "$(basename "$archive"): the LV2 is not version $kravell_version"
     check_host_files "$(basename "$archive")" "$top/Kravell.vst3" "$top/share/vst3/presets/Dornel Audio/Kravell"
     [ "$(grep -c 'a pset:Preset' "$top/Kravell.lv2/manifest.ttl")" -eq 8 ] || fail "$(basename "$archive"): the LV2 does not list the eight factory presets"
+    # Written by a helper that could not open the editor (no display), the UI's description
+    # would forbid hosts to let the user resize it.
+    sed -n '/lv2:optionalFeature/,/;/p' "$top/Kravell.lv2/ui.ttl" | grep -q 'ui:resize ,' \
+        || fail "$(basename "$archive"): the LV2 UI's description does not offer resizing (built without a display?)"
     rm -rf "$scratch/tar"
     checked=$((checked + 1))
 done

@@ -72,6 +72,39 @@ print_stage_times()
     return 0
 }
 
+# Work that needs nothing a script's foreground stages make can run beside them, so that both
+# cores are kept busy (a build's last long unit, tests waiting for a window or a process leave one idle).
+# start_background LOG COMMAND runs the bash COMMAND line (with common.sh's functions) in a
+# session of its own, which can be stopped as a whole, at the same priority (under the kernel's
+# automatic session groups, busy sessions share the CPU evenly); its output goes to LOG and
+# its exit status to LOG.status. finish_background LOG WHAT waits for it, prints its output and
+# how long it took, and fails with WHAT if it failed (wait_for_background only waits).
+start_background()
+{
+    local log="$1" command="$2"
+    rm -f "$log" "$log.status" "$log.seconds"
+    setsid bash -c 'set -euo pipefail
+        source "$1/scripts/common.sh"
+        (eval "$2") > "$0" 2>&1 &
+        status=0
+        wait $! || status=$?
+        echo "$SECONDS" > "$0.seconds"
+        echo "$status" > "$0.status"' "$log" "$root" "$command" &
+    on_exit "kill -- -$! 2> /dev/null"
+}
+wait_for_background()
+{
+    local log="$1" what="$2"
+    while [ ! -s "$log.status" ]; do sleep 1; done
+    [ "$(cat "$log.status")" = 0 ] || { tail -n 60 "$log"; echo "$what failed (log: ${log#"$root"/})" >&2; return 1; }
+}
+finish_background()
+{
+    wait_for_background "$@" || return 1
+    cat "$1"
+    echo "($2: $(cat "$1.seconds") s, beside the stages before)"
+}
+
 # Writes the third-party notices of a package: write_notices FILE PRODUCT [HEADING NOTICE]...
 # Each notice file is copied whole under its heading (an empty heading continues the one
 # before); a missing one stops the packaging, so no package ships with a notice left out.

@@ -13,6 +13,9 @@ if [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]; then
 fi
 
 "$root/scripts/deps.sh"
+# The LV2's UI description is written by the framework's helper, which opens the editor to
+# learn whether it can be resized: without a display it says it cannot (ui:noUserResize).
+ensure_display
 echo "== Linux release build"
 configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=Release -- Kravell_VST3 Kravell_LV2 Kravell_Standalone KravellVst3Presets kravell-shots KravellVst3PresetTests
 add_vst3_snapshots "$root/build/Kravell_artefacts/Release/VST3/Kravell.vst3" "$root/build/juce_vst3_helper"

@@ -29,22 +29,28 @@ run_suite()
 }
 
 # The engine's vector kernels are the code that differs most between compilers: they must
-# build for 64-bit Windows with the MinGW-w64 cross compiler as they do here (the whole
-# Windows plug-in is built and tested under Wine by its own step).
-stage "engine kernels for 64-bit Windows (compile only)"
-(source "$root/scripts/deps.sh" && install_packages g++-mingw-w64-x86-64-posix)
-mingw_check="$root/build/mingw-engine-check"
-mkdir -p "$mingw_check"
+# build for 64-bit Windows with the MinGW-w64 cross compiler (the whole Windows plug-in is
+# built and tested under Wine by its own step), and the NEON kernels for 64-bit ARM Linux with
+# Debian's aarch64 compiler, as they do here.
+stage "engine kernels for 64-bit Windows and 64-bit ARM (compile only)"
+(source "$root/scripts/deps.sh" && install_packages g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu)
+kernel_check="$root/build/engine-kernel-check"
+mkdir -p "$kernel_check"
+strict=(-std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -I "$root/source")
 for unit in ShaperKernelSse2 ShaperKernelAvx2; do
     flags=()
     [ "$unit" = ShaperKernelAvx2 ] && flags=(-mavx2 -mfma -ffp-contract=off)
-    ccache x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
-        "${flags[@]}" -I "$root/source" -c "$root/source/engine/$unit.cpp" -o "$mingw_check/$unit.obj"
+    ccache x86_64-w64-mingw32-g++-posix "${strict[@]}" "${flags[@]}" -c "$root/source/engine/$unit.cpp" -o "$kernel_check/$unit.obj"
 done
-x86_64-w64-mingw32-nm "$mingw_check/ShaperKernelAvx2.obj" > "$mingw_check/ShaperKernelAvx2.symbols"
-grep -q 'shapeWhileDetectingAvx2' "$mingw_check/ShaperKernelAvx2.symbols" \
-    || { echo "the AVX2 kernel compiled to nothing for Windows" >&2; exit 1; }
-echo "built: ShaperKernelSse2.obj ShaperKernelAvx2.obj"
+ccache aarch64-linux-gnu-g++ "${strict[@]}" -ffp-contract=off -c "$root/source/engine/ShaperKernelNeon.cpp" -o "$kernel_check/ShaperKernelNeon.o"
+check_kernel_symbol()
+{
+    "$1" "$2" > "$2.symbols"
+    grep -q "$3" "$2.symbols" || { echo "$(basename "$2") compiled without $3" >&2; exit 1; }
+}
+check_kernel_symbol x86_64-w64-mingw32-nm "$kernel_check/ShaperKernelAvx2.obj" shapeWhileDetectingAvx2
+check_kernel_symbol aarch64-linux-gnu-nm "$kernel_check/ShaperKernelNeon.o" shapeWhileDetectingNeon
+echo "built: ShaperKernelSse2.obj ShaperKernelAvx2.obj (64-bit Windows), ShaperKernelNeon.o (64-bit ARM)"
 
 # Release first: the sanitized build takes the test hosts' framework from the compiler cache
 # as the Release build compiled it (tools/vst3hosting).
@@ -58,17 +64,9 @@ configure "$root/build" -DCMAKE_BUILD_TYPE=Release
 # the two never wait for apt's lock; it runs without the test display (the manifest helper it
 # runs under Wine needs none), so no window of it can come between a test and its windows.
 "$root/scripts/build-windows.sh" --packages-only
-windows_build_log="$root/build/windows-background-build.log"
-# In a session of its own, so that it can be stopped as a whole (under the kernel's automatic
-# session groups, the two sessions get half the CPU time each). Its exit status goes to a
-# file, which the Windows tests (below) wait for.
-windows_build_status="$root/build/windows-background-build.status"
-rm -f "$windows_build_status"
-setsid bash -c 'env -u DISPLAY "$0" --compile-only; echo $? > "$1"' \
-    "$root/scripts/build-windows.sh" "$windows_build_status" > "$windows_build_log" 2>&1 &
-windows_build=$!
-on_exit "kill -- -$windows_build 2> /dev/null"
-echo "log: ${windows_build_log#"$root"/}"
+windows_build_log="$root/build/windows-build.log"
+start_background "$windows_build_log" 'env -u DISPLAY "$root/scripts/build-windows.sh" --compile-only'
+echo "the Windows package builds beside the next stages (log: ${windows_build_log#"$root"/})"
 
 cmake --build "$root/build" --parallel "$jobs"
 add_vst3_snapshots "$root/build/Kravell_artefacts/Release/VST3/Kravell.vst3" "$root/build/juce_vst3_helper"
@@ -79,42 +77,46 @@ echo "The demo loop through the LV2 in lv2apply, against the plug-in's own rende
 cat "$root"/build/lv2-renders/*/difference.txt
 echo "The standalone app without an audio device: $root/build/kravell-standalone-no-audio-device.png"
 
-# The Windows package's tests under Wine run beside the Linux stages from here on, as soon as
-# its build is done: most of their time is Wine and the display waiting, not CPU. At normal
-# priority, on a display of their own (its own window manager and focus), once the Release
-# build they compare against and its tests are done. The speed comparison waits for a quiet
-# machine (below).
+# From here on, beside the sanitizer stages: the Windows package's tests under Wine, as soon
+# as its build is done (most of their time is Wine and the display waiting; the speed
+# comparison waits for a quiet machine, below); the Linux archive and packages, made from the
+# Release build just tested; and the ThreadSanitizer build. Each on a display of its own, if
+# it needs one (its own window manager and focus).
 windows_tests_log="$root/build/windows-tests.log"
-setsid bash -c 'while [ ! -s "$1" ]; do sleep 2; done
-        [ "$(cat "$1")" = 0 ] || { tail -n 60 "$2"; echo "the Windows build failed (log: $2)"; exit 1; }
-        exec env -u DISPLAY "$0" --no-speed' \
-    "$root/scripts/test-windows.sh" "$windows_build_status" "$windows_build_log" > "$windows_tests_log" 2>&1 &
-windows_tests=$!
-on_exit "kill -- -$windows_tests 2> /dev/null"
-echo "the Windows package is tested under Wine beside the next stages (log: ${windows_tests_log#"$root"/})"
+start_background "$windows_tests_log" \
+    'wait_for_background "$root/build/windows-build.log" "the Windows build"; env -u DISPLAY "$root/scripts/test-windows.sh" --no-speed'
+linux_packages_log="$root/build/linux-packages.log"
+native_packages_list="$root/build/native-packages.txt"
+start_background "$linux_packages_log" '
+    unset DISPLAY
+    echo "== linux release archive: portable binaries, installed into a scratch home"
+    "$root/scripts/test-linux-release.sh"
+    echo "== linux packages: the Debian package (lintian) and the rpm, from the same build"
+    # Installing them into a fresh Debian with apt needs the Debian archive: the release check
+    # does that (release.sh runs test-linux-native.sh).
+    "$root/scripts/package-linux-native.sh" > "$root/build/native-packages.txt"
+    mapfile -t native_packages < "$root/build/native-packages.txt"
+    (source "$root/scripts/package-linux-native.sh" && native_lint "${native_packages[0]}" "$root/build/lintian.log")
+    echo "the rpm: $(basename "${native_packages[1]}")"'
+tsan_build_log="$root/build/tsan-build.log"
+start_background "$tsan_build_log" \
+    'configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests'
+echo "beside the next stages: the Windows package's tests under Wine, the Linux archive and packages, and the ThreadSanitizer build (logs: build/windows-tests.log, build/linux-packages.log, build/tsan-build.log)"
 
 stage "sanitizers: address, undefined (build and tests)"
 run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=address,undefined -DKRAVELL_BUILD_BENCHMARKS=OFF
 
 stage "sanitizer: thread (audio, state and preset threads together; damaged states restored while the bundle plays)"
-configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests
+wait_for_background "$tsan_build_log" "the ThreadSanitizer build"
+tail -n 2 "$tsan_build_log"
 (cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -L threads --parallel "$jobs" --timeout 600)
 
-stage "linux release archive: portable binaries, installed into a scratch home"
-"$root/scripts/test-linux-release.sh"
+stage "linux release archive and packages (built and tested beside the stages before)"
+finish_background "$linux_packages_log" "the Linux archive and packages"
+mapfile -t native_packages < "$native_packages_list"
 
-stage "linux packages: the Debian package (lintian) and the rpm, from the same build"
-# Installing them into a fresh Debian with apt needs the Debian archive: the release check
-# does that (release.sh runs test-linux-native.sh).
-mapfile -t native_packages < <("$root/scripts/package-linux-native.sh")
-(source "$root/scripts/package-linux-native.sh" && native_lint "${native_packages[0]}" "$root/build/lintian.log")
-echo "the rpm: $(basename "${native_packages[1]}")"
-
-stage "windows: what is left of the cross build and the tests under Wine, then the speed on a quiet machine"
-windows_status=0
-wait "$windows_tests" || windows_status=$?
-cat "$windows_tests_log"
-[ "$windows_status" -eq 0 ] || { echo "the Windows tests failed (log: ${windows_tests_log#"$root"/})" >&2; exit 1; }
+stage "windows: the tests under Wine (run beside the stages before), then the speed on a quiet machine"
+finish_background "$windows_tests_log" "the Windows tests"
 "$root/scripts/test-windows.sh" --speed-only
 
 stage "release artifacts: one version, the licence and notices in each, checked with their sums"

@@ -40,6 +40,8 @@ EngineKernels selectEngineKernels() noexcept
     if (cpuHasAvx2AndFma())
         return { shapeLanesAvx2, detectAvx2, shapeWhileDetectingAvx2 };
     return { shapeLanesSse2, detectSse2, shapeWhileDetectingSse2 };
+#elif KRAVELL_NEON_KERNELS
+    return { shapeLanesNeon, detectNeon, shapeWhileDetectingNeon };
 #else
     return { shapeLanesScalar, nullptr, nullptr };
 #endif

@@ -1,11 +1,16 @@
 #pragma once
 
-/** The vector kernels exist for x86-64 (Linux and Windows alike); elsewhere the scalar
-    kernel runs. */
+/** The vector kernels exist for x86-64 (Linux and Windows alike) and 64-bit ARM; elsewhere
+    the scalar kernel runs. */
 #if defined(__x86_64__) || defined(_M_X64)
  #define KRAVELL_X86_KERNELS 1
 #else
  #define KRAVELL_X86_KERNELS 0
+#endif
+#if defined(__aarch64__)
+ #define KRAVELL_NEON_KERNELS 1
+#else
+ #define KRAVELL_NEON_KERNELS 0
 #endif
 
 /** Lane width of every kernel: chunk lengths handed to a kernel are multiples of it. */
@@ -47,6 +52,9 @@ void shapeLanesAvx2 (const ShaperLanes& lanes, float& inputPeak, float& outputPe
 /** Whether this CPU runs the AVX2 + FMA kernel. */
 bool cpuHasAvx2AndFma() noexcept;
 #endif
+#if KRAVELL_NEON_KERNELS
+void shapeLanesNeon (const ShaperLanes& lanes, float& inputPeak, float& outputPeak) noexcept;
+#endif
 
 struct DetectorState;
 struct FollowerCoefficients;
@@ -75,15 +83,18 @@ using DetectorKernel = void (*) (DetectorState& state, const FollowerCoefficient
 void detectSse2 (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& lanes) noexcept;
 void detectAvx2 (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& lanes) noexcept;
 #endif
+#if KRAVELL_NEON_KERNELS
+void detectNeon (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& lanes) noexcept;
+#endif
 
 /** Shapes one chunk of every channel (lanes[0], and lanes[1] in stereo) while running the
     detector through the next chunk (`next.count` may be 0), interleaved so the CPU works on
     both at once; the peaks are raised as by the shaping kernel. */
 using ChunkKernel = void (*) (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& next, const ShaperLanes* lanes, int numChannels, float* inputPeaks, float* outputPeaks) noexcept;
 
-/** The kernels of one instruction set: the fastest this CPU runs (AVX2 + FMA, SSE2, or the
-    plain scalar code, which has no detector or interleaved kernel: nullptr). Call it off the
-    audio thread and keep the result. */
+/** The kernels of one instruction set: the fastest this CPU runs (AVX2 + FMA, SSE2, NEON, or
+    the plain scalar code, which has no detector or interleaved kernel: nullptr). Call it off
+    the audio thread and keep the result. */
 struct EngineKernels
 {
     ShaperKernel shape;
@@ -96,4 +107,7 @@ EngineKernels selectEngineKernels() noexcept;
 #if KRAVELL_X86_KERNELS
 void shapeWhileDetectingSse2 (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& next, const ShaperLanes* lanes, int numChannels, float* inputPeaks, float* outputPeaks) noexcept;
 void shapeWhileDetectingAvx2 (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& next, const ShaperLanes* lanes, int numChannels, float* inputPeaks, float* outputPeaks) noexcept;
+#endif
+#if KRAVELL_NEON_KERNELS
+void shapeWhileDetectingNeon (DetectorState& state, const FollowerCoefficients& coefficients, const DetectorLanes& next, const ShaperLanes* lanes, int numChannels, float* inputPeaks, float* outputPeaks) noexcept;
 #endif

@@ -74,6 +74,9 @@ std::vector<std::pair<const char*, EngineKernels>> everyKernelSet()
     if (cpuHasAvx2AndFma())
         sets.push_back ({ "AVX2", { shapeLanesAvx2, detectAvx2, shapeWhileDetectingAvx2 } });
 #endif
+#if KRAVELL_NEON_KERNELS
+    sets.push_back ({ "NEON", { shapeLanesNeon, detectNeon, shapeWhileDetectingNeon } });
+#endif
     sets.push_back ({ "selected", selectEngineKernels() });
     return sets;
 }
