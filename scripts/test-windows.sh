@@ -67,8 +67,16 @@ bundle="$vst3_folder/Kravell.vst3"
 install_folder="$WINEPREFIX/drive_c/Program Files/Dornel Audio/Kravell"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kravell'
 fail() { echo "FAIL: $*"; exit 1; }
-# The value of one of the Uninstall entry's fields, as Windows' reg shows it.
-uninstall_field() { wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub (/^  /, ""); print }'; }
+# The Uninstall entry as Windows' reg shows it, read with one Wine program into
+# $work/uninstall-entry.txt (read field by field, a dozen Wine programs in a row under load
+# once gave one field as nothing), and the value of one of its fields from there.
+read_uninstall_entry()
+{
+    wine reg query "$uninstall_key" 2> /dev/null | tr -d '\r' > "$work/uninstall-entry.txt" || true
+    grep -qxF 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kravell' "$work/uninstall-entry.txt" \
+        || fail "reg shows no Uninstall entry: $(cat "$work/uninstall-entry.txt")"
+}
+uninstall_field() { awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub (/^  /, ""); print }' "$work/uninstall-entry.txt"; }
 
 echo "== windows: silent install with the setup program (/S)"
 wine "$setup" /S || fail "the silent install failed (exit code $?)"
@@ -80,7 +88,7 @@ cmp -s "$bundle/Contents/x86_64-win/Kravell.vst3" "$root/build-windows/Kravell_a
 for file in "Uninstall Kravell.exe" LICENSE.txt THIRD-PARTY-NOTICES.txt Kravell.ico; do
     [ -f "$install_folder/$file" ] || fail "no $file in Program Files\Dornel Audio\Kravell"
 done
-wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' > "$work/uninstall-entry.txt"
+read_uninstall_entry
 declare -A expected_fields=(
     [DisplayName]="Kravell" [Publisher]="Dornel Audio" [DisplayVersion]="$kravell_version"
     [DisplayIcon]='C:\Program Files\Dornel Audio\Kravell\Kravell.ico'
@@ -226,13 +234,17 @@ wine "$install_folder/Uninstall Kravell.exe" /S || fail "the silent uninstall fa
 wineserver -w
 [ ! -e "$bundle" ] || fail "the bundle is still installed"
 [ ! -e "$install_folder" ] || fail "Program Files\Dornel Audio\Kravell is still there: $(ls "$install_folder")"
-! wine reg query "$uninstall_key" > /dev/null 2>&1 || fail "the Uninstall entry is still there"
+# Gone, as reg says it, not merely unread.
+wine reg query "$uninstall_key" > "$work/uninstall-entry.txt" 2>&1 || true
+grep -q "Unable to find the specified registry key" "$work/uninstall-entry.txt" \
+    || fail "the Uninstall entry is still there: $(tr -d '\r' < "$work/uninstall-entry.txt")"
 [ -f "$preset" ] || fail "the uninstaller removed the user's preset"
 [ ! -e "$WINEPREFIX/drive_c/ProgramData/VST3 Presets" ] || fail "the factory presets are still installed: $(find "$WINEPREFIX/drive_c/ProgramData/VST3 Presets")"
 echo "removed: bundle, factory presets, uninstaller, licences and the Apps & features entry; kept: ${preset#"$WINEPREFIX"/}"
 
 echo "== windows: the setup program as a user runs it, page by page"
 "$root/scripts/windows-setup-walk.sh" "$setup" "$work"
+read_uninstall_entry
 uninstall_field DisplayVersion | grep -qx "$kravell_version" || fail "no Uninstall entry after the interactive install"
 echo "driven through welcome, licence, components, progress and finish; pages for review:"
 echo "  ${work#"$root"/}/installer-licence-page.png, ${work#"$root"/}/installer-finish-page.png"
