@@ -35,31 +35,15 @@ log() { printf '[arm64] %s\n' "$*" >&2; }
 # apt for Debian 12's arm64 packages, with its own sources, state and cache under .deps.
 arm64_apt()
 {
-    local apt_dir="$deps_dir/apt-arm64"
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/etc/preferences.d"
-    local uri suite
+    local apt_dir="$deps_dir/apt-arm64" uri suite
     uri="$(debian_archive_uri)"
-    suite="$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-bookworm}")"
+    suite="$(system_suite)"
+    mkdir -p "$apt_dir"
     {
         printf 'deb [arch=arm64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' "$uri" "$suite"
         printf 'deb [arch=arm64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s-updates main\n' "$uri" "$suite"
     } > "$apt_dir/sources.list"
-    touch "$apt_dir/status"
-    apt-get \
-        -o "Dir::Etc::SourceList=$apt_dir/sources.list" \
-        -o "Dir::Etc::SourceParts=/dev/null" \
-        -o "Dir::Etc::Preferences=$apt_dir/etc/preferences" \
-        -o "Dir::Etc::PreferencesParts=$apt_dir/etc/preferences.d" \
-        -o "Dir::State=$apt_dir" \
-        -o "Dir::State::Lists=$apt_dir/lists" \
-        -o "Dir::State::status=$apt_dir/status" \
-        -o "Dir::Cache=$apt_dir" \
-        -o "Dir::Cache::Archives=$apt_dir/archives" \
-        -o "APT::Architecture=arm64" \
-        -o "APT::Architectures::=arm64" \
-        -o "APT::Sandbox::User=root" \
-        -o "Acquire::Languages=none" \
-        "$@"
+    apt_in_folder "$apt_dir" arm64 "$@"
 }
 
 # The arm64 packages and everything they depend on, unpacked into .deps/arm64-root. Links

@@ -73,8 +73,8 @@ print_stage_times()
 }
 
 # Work that needs nothing a script's foreground stages make can run beside them, so that both
-# cores are kept busy (a build's last long unit, tests waiting for a window or a process leave one idle).
-# start_background LOG COMMAND runs the bash COMMAND line (with common.sh's functions) in a
+# cores are kept busy (a build's last long unit, or tests waiting for a window or a process,
+# leave one idle). start_background LOG COMMAND runs the bash COMMAND line (with common.sh's functions) in a
 # session of its own, which can be stopped as a whole, at the same priority (under the kernel's
 # automatic session groups, busy sessions share the CPU evenly); its output goes to LOG and
 # its exit status to LOG.status. finish_background LOG WHAT waits for it, prints its output and

@@ -112,16 +112,25 @@ download_juce_source()
 # apt set-up is never touched.
 private_apt()
 {
-    local apt_dir="$deps_dir/apt"
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/etc/preferences.d" "$apt_dir/etc/apt.conf.d"
-    local uri system_suite
+    local apt_dir="$deps_dir/apt" uri
     uri="$(debian_archive_uri)"
-    system_suite="$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-bookworm}")"
+    mkdir -p "$apt_dir"
     {
         printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s trixie main\n' "$uri"
         printf 'deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s trixie main\n' "$uri"
-        printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' "$uri" "$system_suite"
+        printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' "$uri" "$(system_suite)"
     } > "$apt_dir/sources.list"
+    apt_in_folder "$apt_dir" amd64 "$@"
+}
+
+system_suite() { (. /etc/os-release && printf '%s' "${VERSION_CODENAME:-bookworm}"); }
+
+# apt with everything of its own in APT_DIR (sources.list, written by the caller, state and
+# cache) for one architecture: apt_in_folder APT_DIR ARCHITECTURE [apt-get arguments...]
+apt_in_folder()
+{
+    local apt_dir="$1" architecture="$2"; shift 2
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/etc/preferences.d"
     touch "$apt_dir/status"
     apt-get \
         -o "Dir::Etc::SourceList=$apt_dir/sources.list" \
@@ -133,7 +142,8 @@ private_apt()
         -o "Dir::State::status=$apt_dir/status" \
         -o "Dir::Cache=$apt_dir" \
         -o "Dir::Cache::Archives=$apt_dir/archives" \
-        -o "APT::Architecture=amd64" \
+        -o "APT::Architecture=$architecture" \
+        -o "APT::Architectures::=$architecture" \
         -o "APT::Sandbox::User=root" \
         -o "Acquire::Languages=none" \
         "$@"
@@ -200,7 +210,7 @@ fetch_image_library_sources()
     rm -rf "$image_sources"
     mkdir -p "$image_sources/packages"
     local suite
-    suite="$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-bookworm}")"
+    suite="$(system_suite)"
     private_apt update -qq
     (cd "$image_sources/packages" && private_apt source --download-only -qq "zlib/$suite" "libpng1.6/$suite" "libjpeg-turbo/$suite")
     local dsc name
