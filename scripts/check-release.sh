@@ -3,7 +3,8 @@
 # SHA256SUMS verifies and lists every artifact; every artifact's name carries the project's
 # version; each package holds the licence (the same text as LICENSE), complete third-party
 # notices and installation notes of that version, and its plug-ins say that version; each
-# package's VST3 has its snapshots, and the factory presets are beside it for hosts.
+# package's VST3 has its snapshots, and the factory presets are beside it for hosts; each
+# Linux package holds the binaries of the machine its name says (x64 or arm64).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -29,6 +30,31 @@ check_host_files()
         grep -q "Snapshots/$snapshot" "$2/Contents/Resources/moduleinfo.json" || fail "$1: the VST3's manifest does not list $snapshot"
     done
     [ "$(ls "$3"/*.vstpreset 2> /dev/null | wc -l)" -eq 8 ] || fail "$1: not the eight VST3 factory presets in ${3#"$scratch"/}"
+}
+
+# The machine a package's name says it is for (its last word before the extension), as uname
+# names it: built_for NAME
+built_for()
+{
+    case "$1" in
+        *-linux-x64.tar.gz | *_amd64.deb | *.x86_64.rpm) echo x86_64 ;;
+        *-linux-arm64.tar.gz | *_arm64.deb | *.aarch64.rpm) echo aarch64 ;;
+        *) fail "$1 does not name the machine it is for" ;;
+    esac
+}
+# A VST3 holds the binary of the machine its package is named for, and that binary is one:
+# check_machine PACKAGE BUNDLE
+check_machine()
+{
+    local machine description
+    machine="$(built_for "$1")"
+    [ "$(ls "$2/Contents" | grep -c -- '-linux$')" -eq 1 ] && [ -f "$2/Contents/$machine-linux/Kravell.so" ] \
+        || fail "$1: its VST3 does not hold the $machine binary alone"
+    description="$(file -b "$2/Contents/$machine-linux/Kravell.so")"
+    case "$machine" in
+        x86_64) [[ "$description" == *x86-64* ]] ;;
+        aarch64) [[ "$description" == *"ARM aarch64"* ]] ;;
+    esac || fail "$1: its $machine-linux binary is $description"
 }
 
 scratch="$(mktemp -d)"
@@ -66,6 +92,7 @@ for archive in "$folder"/*.tar.gz; do
         || fail "$(basename "$archive"): the VST3's manifest is not version $kravell_version"
     grep -q "doap:revision \"$kravell_version\"" "$top/Kravell.lv2/dsp.ttl" || fail "$(basename "$archive"): the LV2 is not version $kravell_version"
     check_host_files "$(basename "$archive")" "$top/Kravell.vst3" "$top/share/vst3/presets/Dornel Audio/Kravell"
+    check_machine "$(basename "$archive")" "$top/Kravell.vst3"
     [ "$(grep -c 'a pset:Preset' "$top/Kravell.lv2/manifest.ttl")" -eq 8 ] || fail "$(basename "$archive"): the LV2 does not list the eight factory presets"
     # Written by a helper that could not open the editor (no display), the UI's description
     # would forbid hosts to let the user resize it.
@@ -83,12 +110,16 @@ for deb in "$folder"/*.deb; do
     grep -q "\"Version\": \"$kravell_version\"" "$scratch/deb/usr/lib/vst3/Kravell.vst3/Contents/Resources/moduleinfo.json" \
         || fail "$(basename "$deb"): the VST3's manifest is not version $kravell_version"
     check_host_files "$(basename "$deb")" "$scratch/deb/usr/lib/vst3/Kravell.vst3" "$scratch/deb/usr/share/vst3/presets/Dornel Audio/Kravell"
+    check_machine "$(basename "$deb")" "$scratch/deb/usr/lib/vst3/Kravell.vst3"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$(basename "$deb" .deb | sed 's/.*_//')" ] || fail "$(basename "$deb"): its Architecture is not the one its name says"
     rm -rf "$scratch/deb"
     checked=$((checked + 1))
 done
 for rpm_package in "$folder"/*.rpm; do
     [ -e "$rpm_package" ] || continue
     [ "$(rpm -qp --qf '%{VERSION}' "$rpm_package" 2> /dev/null)" = "$kravell_version" ] || fail "$(basename "$rpm_package") is not version $kravell_version"
+    [ "$(rpm -qp --qf '%{ARCH}' "$rpm_package" 2> /dev/null)" = "$(built_for "$(basename "$rpm_package")")" ] \
+        || fail "$(basename "$rpm_package") is not for the machine its name says"
     rpm_files="$(rpm -qlp "$rpm_package" 2> /dev/null)"
     [ "$(grep -c '^/usr/share/vst3/presets/Dornel Audio/Kravell/.*\.vstpreset$' <<< "$rpm_files")" -eq 8 ] \
         || fail "$(basename "$rpm_package") does not hold the eight VST3 factory presets"

@@ -15,6 +15,60 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # (pch_defines is left from the precompiled headers of before, harmless without them.)
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
+# The Linux machine the release packages are made for: x64 (the default) or arm64, from
+# KRAVELL_LINUX_ARCH. Sets its build folder, the folder its VST3 bundle keeps its binary in, the
+# names the archive, Debian and rpm give it, what uname -m says there, its libraries' folder
+# name, its dynamic loader, and the binutils that read its binaries.
+linux_target()
+{
+    case "${KRAVELL_LINUX_ARCH:-x64}" in
+        x64)
+            target_arch=x64 target_build="$root/build" target_bundle_dir=x86_64-linux target_machine=x86_64
+            target_deb_arch=amd64 target_rpm_arch=x86_64 target_multiarch=x86_64-linux-gnu target_loader=ld-linux-x86-64.so.2 target_tools="" ;;
+        arm64)
+            target_arch=arm64 target_build="$root/build-arm64" target_bundle_dir=aarch64-linux target_machine=aarch64
+            target_deb_arch=arm64 target_rpm_arch=aarch64 target_multiarch=aarch64-linux-gnu target_loader=ld-linux-aarch64.so.1 target_tools=aarch64-linux-gnu- ;;
+        *) echo "KRAVELL_LINUX_ARCH is x64 or arm64, not '$KRAVELL_LINUX_ARCH'" >&2; exit 2 ;;
+    esac
+}
+linux_target
+
+# What each binary of an unpacked Linux archive (or package tree) of the target machine needs
+# from the system: only libraries every desktop distribution has under these names (the app
+# also ALSA), glibc 2.35 and GLIBCXX 3.4.30 at most (Ubuntu 22.04), and none of the static
+# codecs' symbols exported, so that a host's own libpng or zlib can never bind to ours. Prints
+# each binary's needs: check_portable_binaries FOLDER (with usr/ or the archive's layout).
+check_portable_binaries()
+{
+    local folder="$1" binary file needed permitted library glibc glibcxx exported
+    local allowed="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 $target_loader libgcc_s.so.1 libstdc++.so.6 libfreetype.so.6 libfontconfig.so.1"
+    local binaries=("Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" Kravell.lv2/libKravell.so bin/kravell)
+    [ -d "$folder/usr" ] && binaries=("usr/lib/vst3/${binaries[0]}" "usr/lib/lv2/${binaries[1]}" usr/bin/kravell)
+    for binary in "${binaries[@]}"; do
+        file="$folder/$binary"
+        [ -f "$file" ] || { echo "no $binary in $folder" >&2; return 1; }
+        needed="$("${target_tools}readelf" -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+        permitted="$allowed"
+        [[ "$binary" == */kravell || "$binary" == bin/kravell ]] && permitted="$permitted libasound.so.2"
+        for library in $needed; do
+            [[ " $permitted " == *" $library "* ]] || { echo "$binary needs $library, which not every distribution has" >&2; return 1; }
+        done
+        glibc="$(highest_symbol_version "$file" GLIBC)"
+        glibcxx="$(highest_symbol_version "$file" GLIBCXX)"
+        printf '%-44s GLIBC_%s GLIBCXX_%s needs: %s\n' "$binary" "$glibc" "$glibcxx" "$needed"
+        [ "$(printf '%s\n2.35\n' "$glibc" | sort -V | tail -n 1)" = 2.35 ] || { echo "$binary needs GLIBC_$glibc (above 2.35)" >&2; return 1; }
+        [ "$(printf '%s\n3.4.30\n' "$glibcxx" | sort -V | tail -n 1)" = 3.4.30 ] || { echo "$binary needs GLIBCXX_$glibcxx (above 3.4.30)" >&2; return 1; }
+        exported="$("${target_tools}nm" -D --defined-only "$file" | awk '{ print $NF }' | grep -E '^(png_|jpeg_|jinit_|inflate|deflate|crc32|adler32|zlib)' || true)"
+        [ -z "$exported" ] || { echo "$binary exports codec symbols: $(echo "$exported" | head -n 3 | tr '\n' ' ')" >&2; return 1; }
+    done
+}
+
+# The highest version of a symbol family a binary asks for: highest_symbol_version FILE FAMILY
+highest_symbol_version()
+{
+    "${target_tools}objdump" -T "$1" | grep -o "$2_[0-9][0-9.]*" | sed "s/^$2_//" | sort -V | tail -n 1
+}
+
 # What a script does on its way out, whichever way it leaves: on_exit COMMAND adds a command
 # (run in the order added). Scripts add to the one EXIT trap instead of setting their own, so
 # a display started halfway through a script does not replace the script's own clean-up.

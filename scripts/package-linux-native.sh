@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Packages the Linux release build (build/, made by build.sh, test.sh or release.sh) as a
 # Debian package and an rpm, beside the tarball and from the same binaries, rebuilding
-# nothing: dist/kravell_<version>_amd64.deb and dist/kravell-<version>-1.x86_64.rpm, with the
+# nothing: dist/kravell_<version>_amd64.deb and dist/kravell-<version>-1.x86_64.rpm, or with
+# KRAVELL_LINUX_ARCH=arm64 from build-arm64/ dist/kravell_<version>_arm64.deb and
+# dist/kravell-<version>-1.aarch64.rpm, with the
 # plug-ins, the VST3 factory presets and the app where the distributions' hosts and desktops
 # look (/usr/lib/vst3, /usr/lib/lv2, /usr/share/vst3/presets, /usr/bin, /usr/share). Their
 # dependencies are computed from the binaries, by dpkg-shlibdeps and by rpm. Prints the two
@@ -14,11 +16,13 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$root/scripts/deps.sh"
 
-native_artefacts="$root/build/Kravell_artefacts/Release"
-native_work="$root/build/native-package"
+native_artefacts="$target_build/Kravell_artefacts/Release"
+native_work="$target_build/native-package"
 # The tree both packages carry, where dpkg-shlibdeps expects a package's files.
 native_staging="$native_work/debian/kravell"
 native_templates="$root/packaging"
+# Debian 12's arm64 libraries, as build-arm64.sh unpacks them.
+arm64_root="$deps_dir/arm64-root"
 
 native_fail() { echo "package-linux-native: $*" >&2; exit 1; }
 
@@ -138,6 +142,40 @@ native_write_copyright()
     ' "$native_templates/deb/copyright.in" > "$out"
 }
 
+# A dpkg database of Debian 12's packages for the target machine, as build-arm64.sh fetched
+# and unpacked them into .deps/arm64-root, naming the files at the places they were unpacked
+# to: dpkg-shlibdeps finds each library the binaries need there, and through this database the
+# package it comes from and its symbols and shlibs files, as on a system of that machine.
+# native_foreign_dpkg_database FOLDER [PREFIX]: PREFIX "" names the files as on the machine
+# itself, for dpkg --root.
+native_foreign_dpkg_database()
+{
+    local db="$1" prefix="${2-$arm64_root}" deb package name control
+    local archives="$deps_dir/apt-arm64/archives"
+    ls "$archives"/*.deb > /dev/null 2>&1 || native_fail "no arm64 packages in ${archives#"$root"/} (run ./scripts/build-arm64.sh first)"
+    rm -rf "$db"
+    mkdir -p "$db/info" "$db/updates"
+    echo 1 > "$db/info/format"
+    echo "$target_deb_arch" > "$db/arch"
+    : > "$db/status"
+    control="$(mktemp -d)"
+    for deb in "$archives"/*.deb; do
+        package="$(dpkg-deb -f "$deb" Package)"
+        name="$package"
+        [ "$(dpkg-deb -f "$deb" Multi-Arch)" != same ] || name="$package:$target_deb_arch"
+        { dpkg-deb -f "$deb"; echo "Status: install ok installed"; echo; } >> "$db/status"
+        rm -rf "$control"
+        dpkg-deb -e "$deb" "$control"
+        for file in symbols shlibs; do
+            [ ! -f "$control/$file" ] || cp "$control/$file" "$db/info/$name.$file"
+        done
+        # "drwxr-xr-x root/root 0 2023-01-01 00:00 ./usr/lib/" -> "<root>/usr/lib"
+        dpkg-deb -c "$deb" | sed -E -e 's/^([^ ]+ +){5}\.//' -e 's/ -> .*$//' -e 's|/$||' | grep -v '^$' \
+            | sed "s|^|$prefix|" > "$db/info/$name.list"
+    done
+    rm -rf "$control"
+}
+
 # Copies the release build into the tree both packages carry, never changing build/.
 native_stage()
 {
@@ -145,8 +183,8 @@ native_stage()
     for built in "$native_artefacts/VST3/Kravell.vst3" "$native_artefacts/LV2/Kravell.lv2" "$native_artefacts/Standalone/Kravell"; do
         [ -e "$built" ] || native_fail "not built: $built (run ./scripts/build.sh first)"
     done
-    [ "$(ls "$root/build/vst3-presets/"*.vstpreset 2> /dev/null | wc -l)" -eq 8 ] \
-        || native_fail "not the eight VST3 factory presets in build/vst3-presets (run ./scripts/build.sh first)"
+    [ "$(ls "$target_build/vst3-presets/"*.vstpreset 2> /dev/null | wc -l)" -eq 8 ] \
+        || native_fail "not the eight VST3 factory presets in ${target_build#"$root"/}/vst3-presets (run ./scripts/build.sh first)"
 
     rm -rf "$native_work"
     local usr="$native_staging/usr"
@@ -157,10 +195,10 @@ native_stage()
     cp -R "$native_artefacts/LV2/Kravell.lv2" "$usr/lib/lv2/"
     [ -f "$usr/lib/vst3/Kravell.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB446F726E4B726176_snapshot.png" ] \
         || native_fail "the VST3 has no snapshots (build.sh and test.sh add them)"
-    cp "$root/build/vst3-presets/"*.vstpreset "$presets/"
+    cp "$target_build/vst3-presets/"*.vstpreset "$presets/"
     cp "$native_artefacts/Standalone/Kravell" "$usr/bin/kravell"
     # What ships carries no symbols beyond those the hosts and the loader need.
-    strip --strip-unneeded "$usr/bin/kravell" "$usr/lib/vst3/Kravell.vst3/Contents/x86_64-linux/Kravell.so" "$usr"/lib/lv2/Kravell.lv2/*.so
+    "${target_tools}strip" --strip-unneeded "$usr/bin/kravell" "$usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" "$usr"/lib/lv2/Kravell.lv2/*.so
     sed 's|@KRAVELL_BINARY@|/usr/bin/kravell|' "$root/packaging/linux/kravell.desktop" > "$usr/share/applications/kravell.desktop"
     cp "$root/packaging/icons/kravell.svg" "$usr/share/icons/hicolor/scalable/apps/"
     rsvg-convert -w 256 -h 256 "$root/packaging/icons/kravell.svg" -o "$usr/share/icons/hicolor/256x256/apps/kravell.png"
@@ -190,13 +228,22 @@ native_build_deb()
     rm -rf "$control" "$lintian"
     mkdir -p "$control" "$out"
     # Only Debian's tools read the reasons for lintian's findings we disagree with.
-    install -D -m 644 "$native_templates/deb/lintian-overrides" "$lintian/overrides/kravell"
+    mkdir -p "$lintian/overrides"
+    sed "s|@BUNDLE_DIR@|$target_bundle_dir|" "$native_templates/deb/lintian-overrides" > "$lintian/overrides/kravell"
+    chmod 644 "$lintian/overrides/kravell"
     touch -d "@$(cat "$native_work/stamp")" "$lintian" "$lintian/overrides" "$lintian/overrides/kravell"
     # dpkg-shlibdeps reads the package's name from a control file beside the tree.
-    printf 'Source: kravell\n\nPackage: kravell\nArchitecture: amd64\n' > "$native_work/debian/control"
+    printf 'Source: kravell\n\nPackage: kravell\nArchitecture: %s\n' "$target_deb_arch" > "$native_work/debian/control"
+    # For another machine, the libraries and their packages' dependency information are Debian
+    # 12's for it, as the build unpacked them (native_foreign_dpkg_database).
+    local foreign=()
+    if [ "$target_arch" != x64 ]; then
+        native_foreign_dpkg_database "$native_work/dpkg"
+        foreign=(--admindir="$native_work/dpkg" -l"$arm64_root/lib/$target_multiarch" -l"$arm64_root/usr/lib/$target_multiarch")
+    fi
     local depends
-    depends="$(cd "$native_work" && dpkg-shlibdeps -O -e"$native_staging/usr/bin/kravell" \
-        -e"$native_staging/usr/lib/vst3/Kravell.vst3/Contents/x86_64-linux/Kravell.so" \
+    depends="$(cd "$native_work" && DEB_HOST_ARCH="$target_deb_arch" dpkg-shlibdeps "${foreign[@]}" -O -e"$native_staging/usr/bin/kravell" \
+        -e"$native_staging/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" \
         -e"$native_staging/usr/lib/lv2/Kravell.lv2/libKravell.so" 2> "$native_work/shlibdeps.log" \
         | sed -n 's/^shlibs:Depends=//p')" || { cat "$native_work/shlibdeps.log" >&2; native_fail "dpkg-shlibdeps failed"; }
     [ -n "$depends" ] || { cat "$native_work/shlibdeps.log" >&2; native_fail "dpkg-shlibdeps found no dependencies"; }
@@ -206,11 +253,11 @@ native_build_deb()
     # As dpkg-gencontrol counts it: KiB per file, rounded up, and one per folder.
     local size
     size="$(cd "$native_staging" && find usr -printf '%y %s\n' | awk '$1 == "f" { s += int(($2 + 1023) / 1024); next } { s += 1 } END { print s }')"
-    sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@/$size/" \
+    sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@/$size/" -e "s/@ARCH@/$target_deb_arch/" \
         "$native_templates/deb/control.in" > "$control/control"
     (cd "$native_staging" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$control/md5sums"
     chmod 644 "$control/control" "$control/md5sums"
-    local deb="$out/kravell_${version}_amd64.deb"
+    local deb="$out/kravell_${version}_$target_deb_arch.deb"
     SOURCE_DATE_EPOCH="$(cat "$native_work/stamp")" dpkg-deb --root-owner-group -Zxz --build "$native_staging" "$deb.tmp" > /dev/null
     rm -rf "$control" "$lintian"
     mv "$deb.tmp" "$deb"
@@ -228,17 +275,17 @@ native_build_rpm()
     summary="$(native_control_field Description)"
     # The long description of the control template, without its field indentation.
     sed -n '/^Description:/,$ { /^Description:/d; s/^ //; s/^\.$//; p }' "$native_templates/deb/control.in" > "$description"
-    awk -v version="$version" -v summary="$summary" -v staging="$native_staging" \
+    awk -v version="$version" -v arch="$target_rpm_arch" -v summary="$summary" -v staging="$native_staging" \
         -v copyright="$native_work/copyright-complete" -v description="$description" '
         /^@DESCRIPTION@$/ { while ((getline line < description) > 0) print line; next }
-        { gsub(/@VERSION@/, version); gsub(/@SUMMARY@/, summary); gsub(/@STAGING@/, staging); gsub(/@COPYRIGHT@/, copyright); print }
+        { gsub(/@VERSION@/, version); gsub(/@ARCH@/, arch); gsub(/@SUMMARY@/, summary); gsub(/@STAGING@/, staging); gsub(/@COPYRIGHT@/, copyright); print }
     ' "$native_templates/rpm/kravell.spec.in" > "$top/SPECS/kravell.spec"
-    SOURCE_DATE_EPOCH="$(cat "$native_work/stamp")" rpmbuild --quiet -bb --define "_topdir $top" \
+    SOURCE_DATE_EPOCH="$(cat "$native_work/stamp")" rpmbuild --quiet -bb --target "$target_rpm_arch" --define "_topdir $top" \
         --define "_rpmdir $top/RPMS" --define "_build_name_fmt %%{NAME}-%%{VERSION}-%%{RELEASE}.%%{ARCH}.rpm" \
         "$top/SPECS/kravell.spec" > "$native_work/rpmbuild.log" 2>&1 \
         || { cat "$native_work/rpmbuild.log" >&2; native_fail "rpmbuild failed"; }
-    local rpm="$out/kravell-$version-1.x86_64.rpm"
-    mv "$top/RPMS/kravell-$version-1.x86_64.rpm" "$rpm"
+    local rpm="$out/kravell-$version-1.$target_rpm_arch.rpm"
+    mv "$top/RPMS/kravell-$version-1.$target_rpm_arch.rpm" "$rpm"
     echo "$rpm"
 }
 

@@ -56,8 +56,73 @@ rpm_file="${packages[1]:-}"
 remove_tree "$work"
 mkdir -p "$work"
 
+# The rpm beside the .deb: the same files, only what a Fedora desktop has as requirements, and
+# installed by rpm into a scratch root. There is no Fedora here: its metadata is read.
+test_rpm()
+{
+    echo "-- the rpm (there is no Fedora here: its metadata is read, and rpm installs it into a scratch root)"
+    # Path, mode and owner of each entry, folders apart: rpm owns only folders that are Kravell's,
+    # while a .deb lists every folder on the way.
+    deb_entries() { dpkg-deb -c "$1" | sed -E 's/^([^ ]+) +([^ ]+) +([^ ]+ +){3}\./\1 \2 /' | grep -v ' /$' | LC_ALL=C sort; }
+    rpm_entries() { rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}/%{FILEGROUPNAME} %{FILENAMES}\n]' "$1" | LC_ALL=C sort; }
+    # Only Debian's tools read this.
+    deb_entries "$deb" | grep -v '^-.* /usr/share/lintian/overrides/kravell$' > "$work/deb-entries"
+    rpm_entries "$rpm_file" | sed -E 's|^(d[^ ]+ [^ ]+ .*)$|\1/|' > "$work/rpm-entries"
+    grep -v '^d' "$work/deb-entries" > "$work/deb-files"
+    grep -v '^d' "$work/rpm-entries" > "$work/rpm-files"
+    cmp -s "$work/deb-files" "$work/rpm-files" || fail "the rpm's files differ from the .deb's: $(diff "$work/deb-files" "$work/rpm-files" | head -n 6)"
+    # The folders every system has (Fedora's filesystem and hicolor-icon-theme own these).
+    system_folders='^d.* /usr(/(bin|lib|share(/(applications|doc|man(/man1)?|icons(/hicolor(/[^/]+(/apps)?)?)?|lintian(/overrides)?))?))?/$'
+    grep '^d' "$work/deb-entries" | grep -Ev "$system_folders" > "$work/deb-folders"
+    grep '^d' "$work/rpm-entries" > "$work/rpm-folders"
+    cmp -s "$work/deb-folders" "$work/rpm-folders" || fail "the rpm owns other folders than Kravell's own: $(diff "$work/deb-folders" "$work/rpm-folders" | head -n 6)"
+    echo "rpm -qlp and dpkg -c list the same $(wc -l < "$work/rpm-files") files (modes and owners too) and the same $(wc -l < "$work/rpm-folders") folders of Kravell's own"
+
+    rpm -qpR "$rpm_file" > "$work/rpm-requires"
+    # A Fedora desktop's C and C++ runtimes, FreeType, Fontconfig and ALSA, and rpm's own features.
+    allowed='^((libc\.so\.6|libm\.so\.6|'"${target_loader//./\\.}"'|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libfreetype\.so\.6|libfontconfig\.so\.1|libasound\.so\.2)\([^)]*\)\(64bit\)|rpmlib\(.*\) <= .*|rtld\(GNU_HASH\))$'
+    unexpected="$(grep -Ev "$allowed" "$work/rpm-requires" || true)"
+    [ -z "$unexpected" ] || fail "the rpm requires what a Fedora desktop may lack: $unexpected"
+    for library in libc.so.6 libstdc++.so.6 libfreetype.so.6 libfontconfig.so.1 libasound.so.2; do
+        grep -qxF "$library()(64bit)" "$work/rpm-requires" || fail "rpm computed no requirement on $library"
+    done
+    echo "rpm -qpR: $(grep -c . "$work/rpm-requires") requirements, all on $(sed -n 's/^\([^(]*\)().*/\1/p' "$work/rpm-requires" | tr '\n' ' ')and rpm's own features"
+
+    rpm_root="$work/rpm-root"
+    mkdir -p "$rpm_root"
+    rpm --root "$rpm_root" --initdb
+    # --force-debian: rpm here is Debian's, which would rather see alien used; --ignorearch: the
+    # package of another machine is only unpacked here.
+    local other_machine=()
+    [ "$target_arch" = x64 ] || other_machine=(--ignorearch)
+    rpm --root "$rpm_root" -i --nodeps --nosignature --force-debian ${other_machine[@]+"${other_machine[@]}"} "$rpm_file" \
+        || fail "rpm -i could not install $(basename "$rpm_file")"
+    rpm --root "$rpm_root" -V --nodeps kravell || fail "the files rpm installed do not verify"
+    while read -r mode owner path; do
+        [ -e "$rpm_root$path" ] || fail "rpm did not install $path"
+        [ "$(stat -c %A "$rpm_root$path")" = "$mode" ] || fail "$path has mode $(stat -c %A "$rpm_root$path"), not $mode"
+    done < <(rpm_entries "$rpm_file")
+    mkdir -p "$work/deb-tree"
+    dpkg-deb -x "$deb" "$work/deb-tree"
+    cmp -s "$rpm_root/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" "$work/deb-tree/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" \
+        || fail "the rpm's VST3 is not the .deb's"
+    cmp -s "$rpm_root/usr/bin/kravell" "$work/deb-tree/usr/bin/kravell" || fail "the rpm's app is not the .deb's"
+    # Fedora has no /usr/share/common-licenses: the rpm's copyright holds the GPLv3 itself.
+    grep -q 'Version 3, 29 June 2007' "$rpm_root/usr/share/doc/kravell/copyright" || fail "the rpm's copyright file lacks the GPLv3"
+    grep -q '/usr/share/common-licenses/GPL-3' "$work/deb-tree/usr/share/doc/kravell/copyright" || fail "the .deb's copyright file does not refer to Debian's GPLv3"
+    echo "rpm -i --root: every file where it belongs, with its mode, verified by rpm -V"
+}
+
 echo "-- lintian on $(basename "$deb")"
 native_lint "$deb" "$work/lintian.log" || fail "lintian"
+if [ "$target_arch" != x64 ]; then
+    # A Debian of another machine cannot run here: test-arm64.sh installs its .deb with dpkg
+    # into Debian 12's packages for it, and runs what it installed under qemu-user.
+    test_rpm
+    remove_tree "$work"
+    echo "packages $(basename "$deb") and $(basename "$rpm_file"): lintian clean, the rpm holds the .deb's files"
+    exit 0
+fi
 
 # The package's own paths as a package file lists them, folders with a trailing slash:
 # deb_paths DEB (dpkg-deb -c, whose path may hold spaces, begins at the sixth field).
@@ -110,7 +175,7 @@ in_chroot dpkg -L kravell | grep -v '^/\.$' | LC_ALL=C sort > "$work/installed.l
 deb_paths "$deb" | sed 's|/$||' > "$work/deb.list"
 cmp -s "$work/installed.list" "$work/deb.list" || fail "dpkg -L differs from the package's contents: $(diff "$work/deb.list" "$work/installed.list" | head -n 5)"
 grep -qx 'Exec=/usr/bin/kravell' "$chroot_dir/usr/share/applications/kravell.desktop" || fail "the menu entry does not start /usr/bin/kravell"
-for binary in /usr/bin/kravell /usr/lib/vst3/Kravell.vst3/Contents/x86_64-linux/Kravell.so /usr/lib/lv2/Kravell.lv2/libKravell.so; do
+for binary in /usr/bin/kravell "/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" /usr/lib/lv2/Kravell.lv2/libKravell.so; do
     in_chroot ldd "$binary" > "$work/ldd.log" 2>&1 || { cat "$work/ldd.log"; fail "ldd cannot read $binary in the chroot"; }
     ! grep -q 'not found' "$work/ldd.log" || { cat "$work/ldd.log"; fail "$binary needs a library the package did not bring"; }
 done
@@ -159,7 +224,7 @@ printf '<?xml version="1.0"?>\n<KravellPreset name="Mine"/>\n' > "$work/Mine.xml
 cp "$work/Mine.xml" "$chroot_dir$presets_dir/Mine.xml"
 newer_version="$kravell_version+1"
 mapfile -t newer < <(KRAVELL_PACKAGE_VERSION="$newer_version" "$root/scripts/package-linux-native.sh")
-[ "$(basename "${newer[0]}")" = "kravell_${newer_version}_amd64.deb" ] || fail "package-linux-native.sh did not write the $newer_version package: ${newer[*]}"
+[ "$(basename "${newer[0]}")" = "kravell_${newer_version}_$target_deb_arch.deb" ] || fail "package-linux-native.sh did not write the $newer_version package: ${newer[*]}"
 chroot_apt apt-upgrade.log install "$(into_chroot "${newer[0]}")"
 [ "$(in_chroot dpkg-query -W -f '${Version}' kravell)" = "$newer_version" ] || fail "apt did not upgrade kravell to $newer_version"
 grep -q "Unpacking kravell ($newer_version) over ($kravell_version)" "$work/apt-upgrade.log" || fail "apt did not install $newer_version over $kravell_version"
@@ -199,53 +264,7 @@ check_removed "apt-get purge"
 echo "removed and purged: none of the package's $(wc -l < "$work/upgraded.list") paths is left; the user's preset is kept"
 find "$chroot_dir/var/cache/apt/archives" -maxdepth 1 -name '*.deb' ! -name 'kravell_*' -exec cp -n {} "$apt_cache/" \;
 
-echo "-- the rpm (there is no Fedora here: its metadata is read, and rpm installs it into a scratch root)"
-# Path, mode and owner of each entry, folders apart: rpm owns only folders that are Kravell's,
-# while a .deb lists every folder on the way.
-deb_entries() { dpkg-deb -c "$1" | sed -E 's/^([^ ]+) +([^ ]+) +([^ ]+ +){3}\./\1 \2 /' | grep -v ' /$' | LC_ALL=C sort; }
-rpm_entries() { rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}/%{FILEGROUPNAME} %{FILENAMES}\n]' "$1" | LC_ALL=C sort; }
-# Only Debian's tools read this.
-deb_entries "$deb" | grep -v '^-.* /usr/share/lintian/overrides/kravell$' > "$work/deb-entries"
-rpm_entries "$rpm_file" | sed -E 's|^(d[^ ]+ [^ ]+ .*)$|\1/|' > "$work/rpm-entries"
-grep -v '^d' "$work/deb-entries" > "$work/deb-files"
-grep -v '^d' "$work/rpm-entries" > "$work/rpm-files"
-cmp -s "$work/deb-files" "$work/rpm-files" || fail "the rpm's files differ from the .deb's: $(diff "$work/deb-files" "$work/rpm-files" | head -n 6)"
-# The folders every system has (Fedora's filesystem and hicolor-icon-theme own these).
-system_folders='^d.* /usr(/(bin|lib|share(/(applications|doc|man(/man1)?|icons(/hicolor(/[^/]+(/apps)?)?)?|lintian(/overrides)?))?))?/$'
-grep '^d' "$work/deb-entries" | grep -Ev "$system_folders" > "$work/deb-folders"
-grep '^d' "$work/rpm-entries" > "$work/rpm-folders"
-cmp -s "$work/deb-folders" "$work/rpm-folders" || fail "the rpm owns other folders than Kravell's own: $(diff "$work/deb-folders" "$work/rpm-folders" | head -n 6)"
-echo "rpm -qlp and dpkg -c list the same $(wc -l < "$work/rpm-files") files (modes and owners too) and the same $(wc -l < "$work/rpm-folders") folders of Kravell's own"
-
-rpm -qpR "$rpm_file" > "$work/rpm-requires"
-# A Fedora desktop's C and C++ runtimes, FreeType, Fontconfig and ALSA, and rpm's own features.
-allowed='^((libc\.so\.6|libm\.so\.6|ld-linux-x86-64\.so\.2|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libfreetype\.so\.6|libfontconfig\.so\.1|libasound\.so\.2)\([^)]*\)\(64bit\)|rpmlib\(.*\) <= .*|rtld\(GNU_HASH\))$'
-unexpected="$(grep -Ev "$allowed" "$work/rpm-requires" || true)"
-[ -z "$unexpected" ] || fail "the rpm requires what a Fedora desktop may lack: $unexpected"
-for library in libc.so.6 libstdc++.so.6 libfreetype.so.6 libfontconfig.so.1 libasound.so.2; do
-    grep -qxF "$library()(64bit)" "$work/rpm-requires" || fail "rpm computed no requirement on $library"
-done
-echo "rpm -qpR: $(grep -c . "$work/rpm-requires") requirements, all on $(sed -n 's/^\([^(]*\)().*/\1/p' "$work/rpm-requires" | tr '\n' ' ')and rpm's own features"
-
-rpm_root="$work/rpm-root"
-mkdir -p "$rpm_root"
-rpm --root "$rpm_root" --initdb
-# --force-debian: rpm here is Debian's, which would rather see alien used.
-rpm --root "$rpm_root" -i --nodeps --nosignature --force-debian "$rpm_file" || fail "rpm -i could not install $(basename "$rpm_file")"
-rpm --root "$rpm_root" -V --nodeps kravell || fail "the files rpm installed do not verify"
-while read -r mode owner path; do
-    [ -e "$rpm_root$path" ] || fail "rpm did not install $path"
-    [ "$(stat -c %A "$rpm_root$path")" = "$mode" ] || fail "$path has mode $(stat -c %A "$rpm_root$path"), not $mode"
-done < <(rpm_entries "$rpm_file")
-mkdir -p "$work/deb-tree"
-dpkg-deb -x "$deb" "$work/deb-tree"
-cmp -s "$rpm_root/usr/lib/vst3/Kravell.vst3/Contents/x86_64-linux/Kravell.so" "$work/deb-tree/usr/lib/vst3/Kravell.vst3/Contents/x86_64-linux/Kravell.so" \
-    || fail "the rpm's VST3 is not the .deb's"
-cmp -s "$rpm_root/usr/bin/kravell" "$work/deb-tree/usr/bin/kravell" || fail "the rpm's app is not the .deb's"
-# Fedora has no /usr/share/common-licenses: the rpm's copyright holds the GPLv3 itself.
-grep -q 'Version 3, 29 June 2007' "$rpm_root/usr/share/doc/kravell/copyright" || fail "the rpm's copyright file lacks the GPLv3"
-grep -q '/usr/share/common-licenses/GPL-3' "$work/deb-tree/usr/share/doc/kravell/copyright" || fail "the .deb's copyright file does not refer to Debian's GPLv3"
-echo "rpm -i --root: every file where it belongs, with its mode, verified by rpm -V"
+test_rpm
 
 remove_tree "$work"
 echo "packages $(basename "$deb") and $(basename "$rpm_file"): lintian clean, install, run, upgrade and remove as users meet them"

@@ -17,36 +17,22 @@ on_exit 'rm -rf "$scratch"'
 
 tar -xzf "$archive" -C "$scratch"
 unpacked="$scratch/$package_name"
-for part in Kravell.vst3/Contents/x86_64-linux/Kravell.so Kravell.lv2/libKravell.so bin/kravell install.sh uninstall.sh \
+for part in "Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" Kravell.lv2/libKravell.so bin/kravell install.sh uninstall.sh \
     INSTALL.txt LICENSE THIRD-PARTY-NOTICES.txt share/applications/kravell.desktop share/icons/hicolor/scalable/apps/kravell.svg; do
     [ -e "$unpacked/$part" ] || fail "the archive has no $part"
 done
 
 echo "-- what each shipped binary needs from the system"
-# Libraries every desktop distribution has under these names; the app also needs ALSA.
-allowed="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2 libgcc_s.so.1 libstdc++.so.6 libfreetype.so.6 libfontconfig.so.1"
-# The highest version of a symbol family a binary asks for: highest_version FILE FAMILY
-highest_version()
-{
-    objdump -T "$1" | grep -o "$2_[0-9][0-9.]*" | sed "s/^$2_//" | sort -V | tail -n 1
-}
-for binary in Kravell.vst3/Contents/x86_64-linux/Kravell.so Kravell.lv2/libKravell.so bin/kravell; do
-    file="$unpacked/$binary"
-    needed="$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
-    permitted="$allowed"
-    [ "$binary" = bin/kravell ] && permitted="$permitted libasound.so.2"
-    for library in $needed; do
-        [[ " $permitted " == *" $library "* ]] || fail "$binary needs $library, which not every distribution has"
-    done
-    glibc="$(highest_version "$file" GLIBC)"
-    glibcxx="$(highest_version "$file" GLIBCXX)"
-    printf '%-40s GLIBC_%s GLIBCXX_%s needs: %s\n' "$binary" "$glibc" "$glibcxx" "$needed"
-    [ "$(printf '%s\n2.35\n' "$glibc" | sort -V | tail -n 1)" = 2.35 ] || fail "$binary needs GLIBC_$glibc (above 2.35)"
-    [ "$(printf '%s\n3.4.30\n' "$glibcxx" | sort -V | tail -n 1)" = 3.4.30 ] || fail "$binary needs GLIBCXX_$glibcxx (above 3.4.30)"
-    # The static codecs stay inside: a host's own libpng or zlib must never bind to ours.
-    exported="$(nm -D --defined-only "$file" | awk '{ print $NF }' | grep -E '^(png_|jpeg_|jinit_|inflate|deflate|crc32|adler32|zlib)' || true)"
-    [ -z "$exported" ] || fail "$binary exports codec symbols: $(echo "$exported" | head -n 3 | tr '\n' ' ')"
-done
+check_portable_binaries "$unpacked" || fail "a shipped binary needs more than every distribution has"
+
+echo "-- on another kind of computer, install.sh says so and changes nothing"
+elsewhere="$scratch/elsewhere"
+mkdir -p "$elsewhere"
+! HOME="$elsewhere" KRAVELL_INSTALL_MACHINE=aarch64 "$unpacked/install.sh" > "$scratch/elsewhere.log" 2>&1 \
+    || fail "install.sh installed the x64 archive on a 64-bit ARM computer"
+grep -q "Use Kravell-$kravell_version-linux-arm64.tar.gz" "$scratch/elsewhere.log" || fail "install.sh did not name the archive to use: $(cat "$scratch/elsewhere.log")"
+[ -z "$(ls -A "$elsewhere")" ] || fail "install.sh changed something on the wrong computer"
+cat "$scratch/elsewhere.log"
 
 echo "-- install per user into a scratch home"
 home="$scratch/home"

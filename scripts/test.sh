@@ -3,8 +3,9 @@
 # the threading test under ThreadSanitizer, the Release build (with the LV2 plug-in through
 # Debian's LV2 tools and the standalone app under the test display), the Linux release
 # archive as a user installs it (test-linux-release.sh), the Debian package and the rpm
-# (package-linux-native.sh, lintian), and the Windows package, cross-built and tested under
-# Wine (test-windows.sh) beside the Linux stages. Any failure or sanitizer finding fails.
+# (package-linux-native.sh, lintian), the Windows package, cross-built and tested under Wine
+# (test-windows.sh), and the 64-bit ARM build, cross-built and tested under qemu-user
+# (test-arm64.sh), the last two beside the Linux stages. Any failure or sanitizer finding fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -67,6 +68,13 @@ configure "$root/build" -DCMAKE_BUILD_TYPE=Release
 windows_build_log="$root/build/windows-build.log"
 start_background "$windows_build_log" 'env -u DISPLAY "$root/scripts/build-windows.sh" --compile-only'
 echo "the Windows package builds beside the next stages (log: ${windows_build_log#"$root"/})"
+# The 64-bit ARM build, and its own tests under qemu-user, likewise (on a display of its own:
+# the LV2's helper opens the editor while the build writes the LV2's description). What it is
+# compared with, the x64 Release build, is tested first: those comparisons come at the end.
+"$root/scripts/build-arm64.sh" --packages-only
+arm64_log="$root/build/arm64.log"
+start_background "$arm64_log" 'env -u DISPLAY "$root/scripts/test-arm64.sh" --emulated'
+echo "the 64-bit ARM build is built and tested beside the next stages (log: ${arm64_log#"$root"/})"
 
 cmake --build "$root/build" --parallel "$jobs"
 add_vst3_snapshots "$root/build/Kravell_artefacts/Release/VST3/Kravell.vst3" "$root/build/juce_vst3_helper"
@@ -115,6 +123,11 @@ stage "linux release archive and packages (built and tested beside the stages be
 finish_background "$linux_packages_log" "the Linux archive and packages"
 mapfile -t native_packages < "$native_packages_list"
 
+stage "64-bit ARM: the cross build and its tests under qemu-user (beside the stages before), then against the x64 build"
+finish_background "$arm64_log" "the 64-bit ARM build and tests"
+"$root/scripts/test-arm64.sh" --against-x64
+mapfile -t arm64_packages < "$root/build-arm64/packages.txt"
+
 stage "windows: the tests under Wine (run beside the stages before), then the speed on a quiet machine"
 finish_background "$windows_tests_log" "the Windows tests"
 "$root/scripts/test-windows.sh" --speed-only
@@ -125,6 +138,6 @@ rm -rf "$release_check"
 mkdir -p "$release_check"
 "$root/scripts/build-manual.sh" "$release_check"
 cp "$root/dist/Kravell-$kravell_version-windows-x64.zip" "$root/dist/Kravell-$kravell_version-windows-x64-setup.exe" \
-    "$root/dist/Kravell-$kravell_version-linux-x64.tar.gz" "${native_packages[@]}" "$release_check/"
+    "$root/dist/Kravell-$kravell_version-linux-x64.tar.gz" "${native_packages[@]}" "${arm64_packages[@]}" "$release_check/"
 (cd "$release_check" && sha256sum -- * > SHA256SUMS)
 "$root/scripts/check-release.sh" "$release_check"

@@ -11,6 +11,20 @@ here="$(cd "$(dirname "$0")" && pwd)"
 kravell_options "$@"
 mode="$install_mode"
 
+# The archive holds the binaries of one kind of computer (the VST3 names it): on another, hosts
+# would not see the plug-ins and the app would not start, so say so before anything changes
+# (KRAVELL_INSTALL_MACHINE: the machine a test stands for).
+machine="${KRAVELL_INSTALL_MACHINE:-$(uname -m)}"
+if [ ! -d "$here/Kravell.vst3/Contents/$machine-linux" ]; then
+    built_for="$(cd "$here/Kravell.vst3/Contents" && ls -d ./*-linux 2> /dev/null | sed 's|^\./||; s|-linux$||' | head -n 1)"
+    echo "This archive is Kravell for $built_for computers; this one is $machine. Nothing was changed." >&2
+    case "$machine" in
+        aarch64|arm64) echo "Use Kravell-@VERSION@-linux-arm64.tar.gz on this computer." >&2 ;;
+        x86_64|amd64) echo "Use Kravell-@VERSION@-linux-x64.tar.gz on this computer." >&2 ;;
+    esac
+    exit 1
+fi
+
 # Every folder we write into must be writable (or creatable) before anything changes.
 for folder in "$vst3_dir" "$lv2_dir" "$vst3_presets_dir" "$bin_dir" "$applications_dir" "$icons_dir" "$kravell_share_dir"; do
     kravell_require_writable "$folder" "$mode" || exit 1

@@ -24,6 +24,14 @@ namespace
 const juce::String appTitle = "Kravell - no audio device";
 const juce::String messageTitle = "No audio device";
 
+/** The freshly built app, or the program named by KRAVELL_STANDALONE_APP (another build's app,
+    or a script that starts it, as an emulator runs another machine's build). */
+juce::String appToStart()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("KRAVELL_STANDALONE_APP", {});
+    return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (buildPaths::standaloneApp);
+}
+
 /** The built app, started with its own home folder (where it keeps its settings), its output
     in files. */
 class RunningApp
@@ -46,7 +54,7 @@ public:
         posix_spawn_file_actions_init (&files);
         posix_spawn_file_actions_addopen (&files, 1, outputFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&files, 2, errorFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string app = buildPaths::standaloneApp;
+        std::string app = appToStart().toStdString();
         char* argv[] = { app.data(), nullptr };
         if (posix_spawn (&pid, app.c_str(), &files, nullptr, argv, envp.data()) != 0)
             pid = -1;

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <limits>
 #include <stdexcept>
+#include <sys/utsname.h>
 
 namespace rawhost
 {
@@ -205,7 +206,11 @@ IBStream* makeStream (const void* data, size_t size, StreamKind kind)
 //==============================================================================
 Module::Module (const juce::File& bundle)
 {
-    const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    // The bundle keeps a binary per machine in Contents/<machine>-linux, the machine named as
+    // uname names it (x86_64, aarch64), which is how Linux hosts choose the one to load.
+    utsname system {};
+    check (uname (&system) == 0, "cannot tell which machine this is");
+    const auto library = bundle.getChildFile ("Contents/" + juce::String (system.machine) + "-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
     handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     check (handle != nullptr, "cannot load the bundle's shared object");
 
