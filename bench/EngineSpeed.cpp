@@ -1,12 +1,14 @@
 // The processor's processBlock on a 48 kHz stereo drum loop in blocks of 512, timed with the
 // standard clock alone so the same program builds for Linux and for Windows (where it runs
-// under Wine, at native speed for code like this). Each figure is the best of several timed
-// rounds, so a busy machine disturbs it less. It prints figures; it never fails.
+// under Wine, at native speed for code like this), and the engine alone with the vector kernels
+// this CPU runs against the plain scalar ones. Each figure is the best of several timed rounds,
+// so a busy machine disturbs it less. It prints figures; it never fails.
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include "engine/Engine.h"
 #include "processor/PluginProcessor.h"
 #include "render/DrumLoop.h"
 
@@ -65,6 +67,52 @@ double nanosecondsPerFrame (std::initializer_list<Setting> settings, int rounds,
     return best;
 }
 
+/** Nanoseconds per stereo frame of the engine alone (defaults, every control active), with the
+    kernels prepareEngine chose or with the plain scalar code alone. */
+double engineNanosecondsPerFrame (bool scalar, int rounds, double seconds)
+{
+    ControlValues controls;
+    controls.attack = 10.0f;
+    controls.sustain = -6.0f;
+    controls.punch = 1.0f;
+    controls.clip = 1.0f;
+    controls.mix = 0.5f;
+    EngineState engine;
+    prepareEngine (engine, sampleRate, controls);
+    if (scalar)
+        engine.kernels = { shapeLanesScalar, nullptr, nullptr };
+
+    // As the processor runs it: denormals flushed, each block a fresh copy of the loop's.
+    const juce::ScopedNoDenormals noDenormals;
+    const auto loop = makeDrumLoop (sampleRate, 2.0);
+    const auto blocks = loop.getNumSamples() / blockSize;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int block = 0;
+    float sink = 0.0f;
+    const auto runBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, loop, c, (block % blocks) * blockSize, blockSize);
+        sink += processEngineBlock (engine, buffer.getArrayOfWritePointers(), 2, blockSize, controls).output[0];
+        ++block;
+    };
+
+    using Clock = std::chrono::steady_clock;
+    const auto blocksPerRound = std::max (1, (int) (seconds * sampleRate / blockSize));
+    double best = 1.0e30;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < blocksPerRound; ++i)
+            runBlock();
+        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+        best = std::min (best, elapsed.count() / ((double) blocksPerRound * blockSize));
+    }
+    if (std::equal_to<float>() (sink, 12345.0f))
+        std::puts ("");
+    return best;
+}
+
 void report (const char* name, double nanoseconds)
 {
     std::printf ("%-18s %8.2f ns/frame  %7.0fx real time\n", name, nanoseconds, 1.0e9 / nanoseconds / sampleRate);
@@ -81,5 +129,11 @@ int main (int argc, char** argv)
     report ("defaults", nanosecondsPerFrame ({}, rounds, secondsPerRound));
     report ("everything active",
             nanosecondsPerFrame ({ { "attack", 10.0f }, { "sustain", -6.0f }, { "punch", 100.0f }, { "clip", 100.0f }, { "mix", 50.0f } }, rounds, secondsPerRound));
+    std::printf ("the engine alone, every control active:\n");
+    const auto vector = engineNanosecondsPerFrame (false, rounds, secondsPerRound);
+    const auto scalar = engineNanosecondsPerFrame (true, rounds, secondsPerRound);
+    report ("vector kernels", vector);
+    report ("scalar kernels", scalar);
+    std::printf ("the vector kernels take %.2f of the scalar kernels' time\n", vector / scalar);
     return 0;
 }
