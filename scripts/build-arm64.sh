@@ -46,13 +46,15 @@ arm64_apt()
     apt_in_folder "$apt_dir" arm64 "$@"
 }
 
-# The arm64 packages and everything they depend on, unpacked into .deps/arm64-root. Links
-# that point at an absolute path are made relative, so they point into the root, not at the
-# build machine's own folders.
+# The arm64 packages and everything they depend on, unpacked into .deps/arm64-root, with a
+# dpkg database of them (var/lib/dpkg) as an arm64 Debian with them installed has: the Debian
+# package's dependencies are computed through it, and the package is installed into a copy
+# of the root. Links that point at an absolute path are made relative, so they point into the
+# root, not at the build machine's own folders.
 fetch_arm64_root()
 {
     local stamp
-    stamp="$(printf '%s\n' "${arm64_libraries[@]}" | cache_key)"
+    stamp="$({ printf '%s\n' "${arm64_libraries[@]}"; echo "with its dpkg database"; } | cache_key)"
     if [ -f "$arm64_root/.complete" ] && [ "$(cat "$arm64_root/.complete")" = "$stamp" ]; then
         return
     fi
@@ -71,7 +73,35 @@ fetch_arm64_root()
         [[ "$target" == /* ]] || continue
         ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$arm64_root$target")" "$link"
     done < <(find "$arm64_root" -type l -print0)
+    write_arm64_dpkg_database
     echo "$stamp" > "$arm64_root/.complete"
+}
+
+# The dpkg database of the unpacked packages: each one's control fields, marked installed, in
+# status; its files in info/<package>.list, its symbols and shlibs files beside, named as dpkg
+# names them (with the architecture for Multi-Arch: same packages).
+write_arm64_dpkg_database()
+{
+    local db="$arm64_root/var/lib/dpkg" deb control name
+    rm -rf "$db"
+    mkdir -p "$db/info" "$db/updates"
+    echo 1 > "$db/info/format"
+    echo arm64 > "$db/arch"
+    : > "$db/status"
+    control="$(mktemp -d)"
+    for deb in "$deps_dir"/apt-arm64/archives/*.deb; do
+        rm -rf "$control"
+        dpkg-deb -e "$deb" "$control"
+        name="$(sed -n 's/^Package: //p' "$control/control")"
+        ! grep -qx 'Multi-Arch: same' "$control/control" || name="$name:arm64"
+        { grep -v '^$' "$control/control"; echo "Status: install ok installed"; echo; } >> "$db/status"
+        for file in symbols shlibs; do
+            [ ! -f "$control/$file" ] || cp "$control/$file" "$db/info/$name.$file"
+        done
+        # "drwxr-xr-x root/root 0 2023-01-01 00:00 ./usr/lib/" -> "/usr/lib"
+        dpkg-deb -c "$deb" | sed -E -e 's/^([^ ]+ +){5}\.//' -e 's/ -> .*$//' -e 's|/$||' | grep -v '^$' > "$db/info/$name.list"
+    done
+    rm -rf "$control"
 }
 
 # Static, position-independent zlib, libpng and libjpeg for arm64, as build_linux_codecs makes

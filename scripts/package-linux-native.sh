@@ -142,38 +142,20 @@ native_write_copyright()
     ' "$native_templates/deb/copyright.in" > "$out"
 }
 
-# A dpkg database of Debian 12's packages for the target machine, as build-arm64.sh fetched
-# and unpacked them into .deps/arm64-root, naming the files at the places they were unpacked
-# to: dpkg-shlibdeps finds each library the binaries need there, and through this database the
+# The dpkg database of Debian 12's packages for the target machine, as build-arm64.sh unpacked
+# them into .deps/arm64-root, with every file named at the place it was unpacked to:
+# dpkg-shlibdeps finds each library the binaries need there, and through this database the
 # package it comes from and its symbols and shlibs files, as on a system of that machine.
-# native_foreign_dpkg_database FOLDER [PREFIX]: PREFIX "" names the files as on the machine
-# itself, for dpkg --root.
+# native_foreign_dpkg_database FOLDER
 native_foreign_dpkg_database()
 {
-    local db="$1" prefix="${2-$arm64_root}" deb package name control
-    local archives="$deps_dir/apt-arm64/archives"
-    ls "$archives"/*.deb > /dev/null 2>&1 || native_fail "no arm64 packages in ${archives#"$root"/} (run ./scripts/build-arm64.sh first)"
+    local db="$1" list
+    [ -f "$arm64_root/var/lib/dpkg/status" ] || native_fail "no arm64 packages in ${arm64_root#"$root"/} (run ./scripts/build-arm64.sh first)"
     rm -rf "$db"
-    mkdir -p "$db/info" "$db/updates"
-    echo 1 > "$db/info/format"
-    echo "$target_deb_arch" > "$db/arch"
-    : > "$db/status"
-    control="$(mktemp -d)"
-    for deb in "$archives"/*.deb; do
-        package="$(dpkg-deb -f "$deb" Package)"
-        name="$package"
-        [ "$(dpkg-deb -f "$deb" Multi-Arch)" != same ] || name="$package:$target_deb_arch"
-        { dpkg-deb -f "$deb"; echo "Status: install ok installed"; echo; } >> "$db/status"
-        rm -rf "$control"
-        dpkg-deb -e "$deb" "$control"
-        for file in symbols shlibs; do
-            [ ! -f "$control/$file" ] || cp "$control/$file" "$db/info/$name.$file"
-        done
-        # "drwxr-xr-x root/root 0 2023-01-01 00:00 ./usr/lib/" -> "<root>/usr/lib"
-        dpkg-deb -c "$deb" | sed -E -e 's/^([^ ]+ +){5}\.//' -e 's/ -> .*$//' -e 's|/$||' | grep -v '^$' \
-            | sed "s|^|$prefix|" > "$db/info/$name.list"
+    cp -R "$arm64_root/var/lib/dpkg" "$db"
+    for list in "$db"/info/*.list; do
+        sed -i "s|^|$arm64_root|" "$list"
     done
-    rm -rf "$control"
 }
 
 # Copies the release build into the tree both packages carry, never changing build/.

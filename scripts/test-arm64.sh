@@ -137,11 +137,12 @@ if [ "$mode" = all ] || [ "$mode" = --against-x64 ]; then
     [ "${#native[@]}" -eq 2 ] || fail "package-linux-native.sh wrote no arm64 packages"
     "$root/scripts/test-linux-native.sh" "${native[@]}"
     echo "Depends: $(dpkg-deb -f "${native[0]}" Depends)"
-    # dpkg installs the package into Debian 12's arm64 packages that the build unpacked (no
-    # Debian of another machine can run here): it must find every dependency there.
+    # dpkg installs the package into Debian 12's arm64 packages that the build unpacked, with
+    # their dpkg database (no Debian of another machine can run here): it must find every
+    # dependency there. dpkg replaces files rather than writing into them, so the copy's links
+    # to the root's files leave the root as it is.
     debian="$scratch/debian-12-arm64"
     cp -al "$arm64_root" "$debian"
-    (source "$root/scripts/package-linux-native.sh" && native_foreign_dpkg_database "$debian/var/lib/dpkg" "")
     dpkg --root="$debian" --force-not-root -i "${native[0]}" > "$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg cannot install $(basename "${native[0]}") into Debian 12 arm64"; }
     "$run_arm64" "$debian/lib/$target_loader" --list "$debian/usr/bin/kravell" > "$scratch/ldd.log" 2>&1 || { cat "$scratch/ldd.log"; fail "the installed app cannot be loaded"; }
     ! grep -q "not found" "$scratch/ldd.log" || { cat "$scratch/ldd.log"; fail "the installed app needs a library Debian's packages did not bring"; }
