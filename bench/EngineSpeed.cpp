@@ -23,6 +23,28 @@ struct Setting
     float plain;
 };
 
+/** Nanoseconds per frame of runBlock (one block of blockSize frames): the best of `rounds`
+    rounds of `seconds` of audio each, after a short warm-up. */
+template <typename RunBlock>
+double bestNanosecondsPerFrame (RunBlock&& runBlock, int rounds, double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto blocksPerRound = std::max (1, (int) (seconds * sampleRate / blockSize));
+    for (int i = 0; i < blocksPerRound / 4; ++i)
+        runBlock();
+
+    double best = 1.0e30;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < blocksPerRound; ++i)
+            runBlock();
+        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+        best = std::min (best, elapsed.count() / ((double) blocksPerRound * blockSize));
+    }
+    return best;
+}
+
 /** Nanoseconds per stereo frame: the best of `rounds` rounds of `seconds` each. */
 double nanosecondsPerFrame (std::initializer_list<Setting> settings, int rounds, double seconds)
 {
@@ -46,20 +68,7 @@ double nanosecondsPerFrame (std::initializer_list<Setting> settings, int rounds,
         processor.processBlock (buffer, midi);
     };
 
-    using Clock = std::chrono::steady_clock;
-    const auto blocksPerRound = std::max (1, (int) (seconds * sampleRate / blockSize));
-    for (int i = 0; i < blocksPerRound / 4; ++i)
-        runBlock();
-
-    double best = 1.0e30;
-    for (int round = 0; round < rounds; ++round)
-    {
-        const auto start = Clock::now();
-        for (int i = 0; i < blocksPerRound; ++i)
-            runBlock();
-        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-        best = std::min (best, elapsed.count() / ((double) blocksPerRound * blockSize));
-    }
+    const auto best = bestNanosecondsPerFrame (runBlock, rounds, seconds);
 
     // Keeps the output alive, so no round can be optimised away.
     if (std::equal_to<float>() (buffer.getSample (0, 0), 12345.0f))
@@ -97,17 +106,7 @@ double engineNanosecondsPerFrame (bool scalar, int rounds, double seconds)
         ++block;
     };
 
-    using Clock = std::chrono::steady_clock;
-    const auto blocksPerRound = std::max (1, (int) (seconds * sampleRate / blockSize));
-    double best = 1.0e30;
-    for (int round = 0; round < rounds; ++round)
-    {
-        const auto start = Clock::now();
-        for (int i = 0; i < blocksPerRound; ++i)
-            runBlock();
-        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-        best = std::min (best, elapsed.count() / ((double) blocksPerRound * blockSize));
-    }
+    const auto best = bestNanosecondsPerFrame (runBlock, rounds, seconds);
     if (std::equal_to<float>() (sink, 12345.0f))
         std::puts ("");
     return best;
