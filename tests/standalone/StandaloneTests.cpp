@@ -172,12 +172,6 @@ TEST_F (Standalone, StartsWithoutAudioDeviceSaysSoShowsTheEditorAndQuitsWhenClos
     ASSERT_TRUE (window.isNotEmpty()) << "no window titled '" << appTitle << "'; the app said:\n" << app.errorOutput();
     EXPECT_TRUE (waitForWindow (messageTitle).isNotEmpty());
 
-    // A picture for review: the app's window, with the message over the editor.
-    const juce::File picture (juce::String (buildPaths::buildFolder) + "/kravell-standalone-no-audio-device.png");
-    picture.deleteFile();
-    runTool ({ "import", "-window", "root", picture.getFullPathName() });
-    const auto image = juce::ImageFileFormat::loadFrom (picture);
-    ASSERT_TRUE (image.isValid()) << "no screenshot at " << picture.getFullPathName();
     const auto geometry = juce::StringArray::fromLines (runTool ({ "xdotool", "getwindowgeometry", "--shell", window }));
     std::map<juce::String, int> bounds;
     for (const auto& line : geometry)
@@ -185,12 +179,26 @@ TEST_F (Standalone, StartsWithoutAudioDeviceSaysSoShowsTheEditorAndQuitsWhenClos
     EXPECT_GE (bounds["WIDTH"], 500) << "the editor opens at its own size";
     EXPECT_GE (bounds["HEIGHT"], 283);
 
-    // The editor is drawn: its area of the screen holds its many colours, not a blank window.
+    // A picture for review: the app's window, with the message over the editor. The editor is
+    // drawn when its area of the screen holds its many colours, not a blank window. The window
+    // is mapped before its first paint, which comes late on a busy machine or under an
+    // emulator, so the screen is read again until it is drawn, for up to a minute.
+    const juce::File picture (juce::String (buildPaths::buildFolder) + "/kravell-standalone-no-audio-device.png");
     std::set<juce::uint32> colours;
-    const auto area = juce::Rectangle<int> (bounds["X"], bounds["Y"], bounds["WIDTH"], bounds["HEIGHT"]).getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); y += 3)
-        for (int x = area.getX(); x < area.getRight(); x += 3)
-            colours.insert (image.getPixelAt (x, y).getARGB());
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 60000; colours.size() <= 100u && juce::Time::getMillisecondCounter() < deadline;)
+    {
+        picture.deleteFile();
+        runTool ({ "import", "-window", "root", picture.getFullPathName() });
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid()) << "no screenshot at " << picture.getFullPathName();
+        colours.clear();
+        const auto area = juce::Rectangle<int> (bounds["X"], bounds["Y"], bounds["WIDTH"], bounds["HEIGHT"]).getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); y += 3)
+            for (int x = area.getX(); x < area.getRight(); x += 3)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        if (colours.size() <= 100u)
+            juce::Thread::sleep (250);
+    }
     EXPECT_GT (colours.size(), 100u) << "the window looks blank in " << picture.getFullPathName();
 
     EXPECT_TRUE (app.errorOutput().contains ("no audio device")) << app.errorOutput();
