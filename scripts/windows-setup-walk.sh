@@ -33,10 +33,13 @@ page_picture()
     import -window "$1" "$out/$2"
 }
 
+# The key is typed as on a keyboard, to the window just activated. Sent to the window itself,
+# its release would follow the press to a window that may be gone: Finish closes the setup
+# window on the press, and the release then failed with BadWindow.
 press()
 {
     xdotool windowactivate --sync "$1" > /dev/null || fail "the setup window could not be activated"
-    xdotool key --window "$1" "$2"
+    xdotool key "$2"
 }
 
 mkdir -p "$out"
