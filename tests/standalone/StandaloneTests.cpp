@@ -184,21 +184,23 @@ TEST_F (Standalone, StartsWithoutAudioDeviceSaysSoShowsTheEditorAndQuitsWhenClos
     // is mapped before its first paint, which comes late on a busy machine or under an
     // emulator, so the screen is read again until it is drawn, for up to a minute.
     const juce::File picture (juce::String (buildPaths::buildFolder) + "/kravell-standalone-no-audio-device.png");
+    bool pictureTaken = false;
     std::set<juce::uint32> colours;
-    for (const auto deadline = juce::Time::getMillisecondCounter() + 60000; colours.size() <= 100u && juce::Time::getMillisecondCounter() < deadline;)
+    const auto editorIsDrawn = [&]
     {
         picture.deleteFile();
         runTool ({ "import", "-window", "root", picture.getFullPathName() });
         const auto image = juce::ImageFileFormat::loadFrom (picture);
-        ASSERT_TRUE (image.isValid()) << "no screenshot at " << picture.getFullPathName();
+        pictureTaken = image.isValid();
         colours.clear();
         const auto area = juce::Rectangle<int> (bounds["X"], bounds["Y"], bounds["WIDTH"], bounds["HEIGHT"]).getIntersection (image.getBounds());
         for (int y = area.getY(); y < area.getBottom(); y += 3)
             for (int x = area.getX(); x < area.getRight(); x += 3)
                 colours.insert (image.getPixelAt (x, y).getARGB());
-        if (colours.size() <= 100u)
-            juce::Thread::sleep (250);
-    }
+        return ! pictureTaken || colours.size() > 100u;
+    };
+    waitUntil (editorIsDrawn, 60000, 250);
+    ASSERT_TRUE (pictureTaken) << "no screenshot at " << picture.getFullPathName();
     EXPECT_GT (colours.size(), 100u) << "the window looks blank in " << picture.getFullPathName();
 
     EXPECT_TRUE (app.errorOutput().contains ("no audio device")) << app.errorOutput();
