@@ -197,6 +197,24 @@ prepare_juce()
     mv "$juce_dir.tmp" "$juce_dir"
 }
 
+# The same JUCE without our patches, as every other host built on the framework has it: the
+# window tests open Kravell in a host built on it, since the plug-in must behave there too.
+unpatched_juce_dir="$deps_dir/juce-unpatched"
+prepare_unpatched_juce()
+{
+    if [ -f "$unpatched_juce_dir/.kravell-version" ] && [ "$(cat "$unpatched_juce_dir/.kravell-version")" = "$juce_version" ]; then
+        return
+    fi
+    fetch_juce_source
+    log "unpacking JUCE $juce_version without patches"
+    rm -rf "$unpatched_juce_dir" "$unpatched_juce_dir.tmp"
+    local dsc
+    dsc=$(ls "$juce_source_dir"/juce_*.dsc | head -n 1)
+    (cd "$juce_source_dir" && dpkg-source --no-check -x "$dsc" "$unpatched_juce_dir.tmp" >/dev/null)
+    echo "$juce_version" > "$unpatched_juce_dir.tmp/.kravell-version"
+    mv "$unpatched_juce_dir.tmp" "$unpatched_juce_dir"
+}
+
 # The image codecs and zlib as the system release ships them, as Debian source packages
 # unpacked into .deps/image-sources: linked statically into what we ship, on Windows and on
 # Linux, so no user needs a distribution's own copies under Debian's names.
@@ -282,5 +300,6 @@ build_linux_codecs_from_sources()
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     install_packages "${packages[@]}"
     prepare_juce
+    prepare_unpatched_juce
     build_linux_codecs
 fi

@@ -38,8 +38,17 @@ void KravellAudioProcessorEditor::resized()
     menuBar.setBounds (0, 0, getWidth(), barHeight);
     panel.setBounds (0, barHeight, getWidth(), getHeight() - barHeight);
 
-    if (isEchoOfAStaleSize())
-        startTimer ((int) settleMs); // once the window has settled
+    if (isEarlyLayout())
+    {
+        // Asked from the message loop, not from inside the host's own layout call.
+        askForOpeningSize = true;
+        startTimer (shownCheckMs);
+    }
+    else if (isEchoOfAStaleSize())
+    {
+        echoCheckAt = juce::jmax (1u, juce::Time::getMillisecondCounter() + settleMs); // once the window has settled
+        startTimer (shownCheckMs);
+    }
 }
 
 void KravellAudioProcessorEditor::parentHierarchyChanged()
@@ -48,6 +57,7 @@ void KravellAudioProcessorEditor::parentHierarchyChanged()
     {
         placedOnScreenAt = juce::jmax (1u, juce::Time::getMillisecondCounter());
         openingBounds = getLocalBounds();
+        startTimer (shownCheckMs); // until it has been shown whole
     }
 }
 
@@ -80,13 +90,46 @@ bool KravellAudioProcessorEditor::isEchoOfAStaleSize()
     return false;
 }
 
+bool KravellAudioProcessorEditor::isEarlyLayout()
+{
+    auto* peer = getPeer();
+    // A host whose window cannot take the opening size (one that answers a request with its
+    // own size again) is asked a few times, not for ever.
+    if (shownWhole || placedOnScreenAt == 0 || peer == nullptr || earlyLayoutAsks >= maxEarlyLayoutAsks || ! isAtMinimum())
+        return false;
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    return hostWindow.isTopLevelSmallerThan (peer->getNativeHandle(),
+                                             juce::roundToInt ((float) openingBounds.getWidth() * scale),
+                                             juce::roundToInt ((float) openingBounds.getHeight() * scale));
+}
+
 void KravellAudioProcessorEditor::timerCallback()
 {
-    stopTimer();
-    if (! isOpening() || ! isAtMinimum())
-        return;
+    // The framework's wrapper passes a new size on to the host's window (resizeView).
+    if (askForOpeningSize)
+    {
+        askForOpeningSize = false;
+        if (isAtMinimum())
+        {
+            ++earlyLayoutAsks;
+            setSize (openingBounds.getWidth(), openingBounds.getHeight());
+        }
+    }
 
-    // The framework's wrapper passes the new size on to the host's window (resizeView).
-    openingSizeAskedBack = true;
-    setSize (openingBounds.getWidth(), openingBounds.getHeight());
+    if (echoCheckAt != 0 && juce::Time::getMillisecondCounter() >= echoCheckAt)
+    {
+        echoCheckAt = 0;
+        if (isOpening() && isAtMinimum())
+        {
+            openingSizeAskedBack = true;
+            setSize (openingBounds.getWidth(), openingBounds.getHeight());
+        }
+    }
+
+    if (! shownWhole)
+        if (auto* peer = getPeer())
+            shownWhole = hostWindow.isShownWhole (peer->getNativeHandle());
+
+    if (shownWhole && echoCheckAt == 0 && ! askForOpeningSize)
+        stopTimer();
 }

@@ -3,6 +3,7 @@
 #include "gui/panel/KravellGUI.h"
 #include "gui/shell/EditorSizing.h"
 #include "gui/shell/MenuBar.h"
+#include "platform/HostWindowShown.h"
 #include "platform/PlatformFonts.h"
 
 /** The plug-in's editor: the menu bar along the top and the main panel below it. It sizes
@@ -45,9 +46,26 @@ private:
     juce::uint32 placedOnScreenAt = 0;
     bool squeezedAfterOpening = false, openingSizeGivenBack = false, openingSizeAskedBack = false;
 
+    // The same stale size can reach the editor before it was ever on screen at its own size,
+    // and then no echo follows that the sequence above could tell: a host that lays its new
+    // window out early (a host on the framework as everyone has it, under a reparenting window
+    // manager, with the machine busy) hands on the size the X server still has for its window,
+    // 128 x 128, the editor can only answer with its minimum, and the host's request for the
+    // editor's size is replaced by one for that minimum. A size at the minimum, handed to an
+    // editor that was never yet shown whole and while the host's window on the server is still
+    // smaller than the opening size, is that early layout: no user can have chosen it. The
+    // editor then asks for its opening size again instead of settling at the clamp. Once it has
+    // been shown whole, every size is the user's or the host's and is kept, as before.
+    static constexpr int shownCheckMs = 50, maxEarlyLayoutAsks = 3;
+    HostWindowShown hostWindow;
+    bool shownWhole = false, askForOpeningSize = false;
+    juce::uint32 echoCheckAt = 0;
+    int earlyLayoutAsks = 0;
+
     bool isOpening() const;
     bool isAtMinimum();
     bool isEchoOfAStaleSize();
+    bool isEarlyLayout();
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KravellAudioProcessorEditor)

@@ -173,8 +173,30 @@ TEST (EditorSize, APanelsReservedSpaceIsLeftFree)
 // A host built on the framework's own hosting classes (the editor in a DocumentWindow, as the
 // framework's AudioPluginHost shows it) must show the editor at the size for the screen once the
 // window manager has taken the window on, not at the editor's minimum: each opening in a fresh
-// process, on a busy machine too (stress-tests.sh runs it with every core kept busy).
-TEST (EditorSize, AFrameworkHostShowsItAtTheSizeForTheScreen)
+// process, on a busy machine too (stress-tests.sh runs it with every core kept busy). Both on our
+// copy of the framework and on the framework as every other JUCE-based host has it, without our
+// patches: there only the plug-in's own answers can keep the size.
+struct FrameworkHost
+{
+    const char* name;
+    const char* probe;
+};
+
+void PrintTo (const FrameworkHost& host, std::ostream* out) { *out << host.name; }
+
+std::vector<FrameworkHost> frameworkHosts()
+{
+    std::vector<FrameworkHost> hosts { { "OurFramework", buildPaths::frameworkHostProbe } };
+    if (*buildPaths::unpatchedHostProbe != 0)
+        hosts.push_back ({ "UnpatchedFramework", buildPaths::unpatchedHostProbe });
+    return hosts;
+}
+
+class EditorInFrameworkHost : public ::testing::TestWithParam<FrameworkHost>
+{
+};
+
+TEST_P (EditorInFrameworkHost, ShowsItAtTheSizeForTheScreen)
 {
     XDisplay display;
     ASSERT_TRUE (display.isOpen());
@@ -184,12 +206,14 @@ TEST (EditorSize, AFrameworkHostShowsItAtTheSizeForTheScreen)
 
     for (int opening = 0; opening < 3; ++opening)
     {
-        auto probe = runProbe ({}, {}, buildPaths::frameworkHostProbe);
+        auto probe = runProbe ({}, {}, GetParam().probe);
         EXPECT_EQ (probe["exit"], "0") << "opening " << opening;
         EXPECT_EQ (probe["final"], expected) << "opening " << opening;
         EXPECT_EQ (probe["shown"], expected) << "opening " << opening;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, EditorInFrameworkHost, ::testing::ValuesIn (frameworkHosts()), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // A host passes its window's size on to the view whenever the window system changes it. A
 // window manager taking on a new host window can pass through a stale, tiny size and then the
