@@ -3,13 +3,15 @@
 # process on a fresh display (Xvfb with a window manager), and prints a table of passes and
 # failures per test. Not part of test.sh: it takes hours at the counts below.
 #
-#   scripts/stress-tests.sh [-n RUNS] [--wine-runs RUNS] [--load | --load-all] [--filter REGEX] [--out DIR] [--no-linux] [--no-wine]
+#   scripts/stress-tests.sh [-n RUNS] [--wine-runs RUNS] [--load [N] | --load-all] [--filter REGEX] [--out DIR] [--no-linux] [--no-wine]
 #
 #   -n RUNS          runs of each Linux test (default 100)
 #   --wine-runs RUNS runs of each Windows test under Wine (default 20); the editor and scale
 #                    tests take the display scales 100, 125, 150 and 200 % in turn; the setup
 #                    program, driven page by page, counts as one of them
-#   --load           keeps one core busy the whole time, as a build beside the tests would
+#   --load [N]       keeps N busy loops running the whole time (default 1, as a build beside the
+#                    tests would); more than the cores (N = cores + 1) is a machine with more
+#                    work than it can do, as a developer's often is
 #   --load-all       keeps every core busy the whole time, as a DAW playing a session does
 #   --filter REGEX   only the tests whose full name matches (grep -E)
 #   --out DIR        where the results go (default build/stress; emptied first)
@@ -32,7 +34,8 @@ while [ $# -gt 0 ]; do
     case "$1" in
         -n) runs="$2"; shift 2 ;;
         --wine-runs) wine_runs="$2"; shift 2 ;;
-        --load) load=1; shift ;;
+        --load)
+            if [[ "${2:-}" =~ ^[0-9]+$ ]]; then load="$2"; shift 2; else load=1; shift; fi ;;
         --load-all) load="$(nproc)"; shift ;;
         --filter) filter="$2"; shift 2 ;;
         --out) out="$2"; shift 2 ;;
@@ -207,7 +210,7 @@ if [ "$wine" = 1 ]; then
 fi
 
 echo
-echo "load: $([ "$load" -gt 0 ] && echo "$load of $(nproc) cores kept busy" || echo none)"
+echo "load: $([ "$load" -gt 0 ] && echo "$load busy loops on $(nproc) cores" || echo none)"
 awk -F'\t' '
     { runs[$1]++; if ($2 == "pass") passed[$1]++; else { failed[$1]++; how[$1] = how[$1] (how[$1] ? ", " : "") $2 } ; if (! ($1 in order)) { order[$1] = ++n; names[n] = $1 } }
     END {

@@ -93,7 +93,9 @@ cmp -s "$scratch/with-fonts.ppm" "$scratch/no-fonts.ppm" || fail "the editor dif
 echo "-- the installed app starts"
 HOME="$home" "$home/.local/bin/kravell" > "$scratch/app.log" 2>&1 &
 app=$!
-sleep 3
+# Started once its window is on screen (however long a busy machine takes), and still running.
+timeout 120 xdotool search --sync --onlyvisible --pid "$app" > /dev/null 2>&1 \
+    || { cat "$scratch/app.log"; fail "the installed app showed no window"; }
 kill -0 "$app" 2> /dev/null || { cat "$scratch/app.log"; fail "the installed app did not stay open"; }
 kill "$app"; wait "$app" 2> /dev/null || true
 

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
-#include <unordered_map>
 
 using namespace host;
 
@@ -86,20 +85,11 @@ void expectWithinLimits (const ViewRect& size)
 /** Checks the editor drew itself (not a blank box) and keeps the picture for review. */
 void checkAndSavePicture (HWND pluginWindow)
 {
+    // A drawn panel has knobs, text, meters and a display: many colours, none covering all.
+    EXPECT_TRUE (waitUntilDrawn (pluginWindow)) << "the editor shows a blank box";
     int width = 0, height = 0;
     const auto rgb = capture (pluginWindow, width, height);
     ASSERT_GT (width, 0);
-
-    std::unordered_map<uint32_t, size_t> counts;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        ++counts[(uint32_t) rgb[i] << 16 | (uint32_t) rgb[i + 1] << 8 | rgb[i + 2]];
-    size_t mostCommon = 0;
-    for (const auto& [colour, count] : counts)
-        mostCommon = std::max (mostCommon, count);
-
-    // A drawn panel has knobs, text, meters and a display: many colours, none covering all.
-    EXPECT_GE (counts.size(), 64u);
-    EXPECT_LT ((double) mostCommon / ((double) width * height), 0.9);
 
     const auto folder = environment ("KRAVELL_OUTPUT");
     if (! folder.empty())
@@ -142,7 +132,7 @@ TEST (Editor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
         ViewRect initial {};
         editor.view()->getSize (&initial);
         expectWithinLimits (initial);
-        pumpMessages (std::chrono::milliseconds (round == 0 ? 1500 : 150));
+        pumpPending();
         if (round == 0)
         {
             checkAndSavePicture (pluginWindow);
@@ -164,7 +154,13 @@ TEST (Editor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
             editor.view()->checkSizeConstraint (&again);
             EXPECT_EQ (again.getWidth(), allowed.getWidth());
             EXPECT_EQ (again.getHeight(), allowed.getHeight());
-            pumpMessages (std::chrono::milliseconds (40));
+            // The plug-in's own window follows in its own time.
+            pumpUntil ([&]
+                       {
+                           const auto shown = clientSize (pluginWindow);
+                           return shown.cx == allowed.getWidth() && shown.cy == allowed.getHeight();
+                       },
+                       patience);
 
             ViewRect reported {};
             editor.view()->getSize (&reported);
@@ -181,12 +177,13 @@ TEST (Editor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
         EXPECT_EQ (exact.getHeight(), physical (600, scale));
 
         EXPECT_EQ (editor.close(), kResultOk);
-        pumpMessages (std::chrono::milliseconds (30));
+        pumpPending();
     }
 
     // Every window the plug-in opened went with its editor.
-    pumpMessages (std::chrono::milliseconds (200));
-    EXPECT_TRUE (threadWindows().empty());
+    EXPECT_TRUE (pumpUntil ([]
+                            { return threadWindows().empty(); },
+                            patience));
 
     audio.stop();
     EXPECT_GT (audio.blocks.load(), 100);

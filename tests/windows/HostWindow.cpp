@@ -1,7 +1,10 @@
 #include "HostWindow.h"
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 // The view interfaces' IDs that this host uses, which none of the SDK's hosting sources define.
 namespace Steinberg
@@ -12,6 +15,32 @@ DEF_CLASS_IID (IPlugViewContentScaleSupport)
 
 namespace host
 {
+namespace
+{
+std::map<HWND, int>& paintCounts()
+{
+    static std::map<HWND, int> counts;
+    return counts;
+}
+
+/** Handles the messages queued now; false when there were none. */
+bool dispatchQueued()
+{
+    bool any = false;
+    MSG message;
+    // Bounded: a window that never validates its area would make WM_PAINT come back forever.
+    for (int handled = 0; handled < 10000 && PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE); ++handled)
+    {
+        if (message.message == WM_PAINT)
+            ++paintCounts()[message.hwnd];
+        TranslateMessage (&message);
+        DispatchMessageW (&message);
+        any = true;
+    }
+    return any;
+}
+} // namespace
+
 void pumpMessages (std::chrono::milliseconds duration)
 {
     pumpUntil ([]
@@ -24,18 +53,91 @@ bool pumpUntil (const std::function<bool()>& condition, std::chrono::millisecond
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;)
     {
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
+        dispatchQueued();
         if (condition())
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
+}
+
+void pumpPending()
+{
+    while (dispatchQueued())
+    {
+    }
+}
+
+int paintsOf (HWND window)
+{
+    const auto found = paintCounts().find (window);
+    return found != paintCounts().end() ? found->second : 0;
+}
+
+namespace
+{
+std::unordered_map<uint32_t, size_t> colourCounts (const std::vector<uint8_t>& rgb)
+{
+    std::unordered_map<uint32_t, size_t> counts;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        ++counts[(uint32_t) rgb[i] << 16 | (uint32_t) rgb[i + 1] << 8 | rgb[i + 2]];
+    return counts;
+}
+} // namespace
+
+bool looksDrawn (const std::vector<uint8_t>& rgb, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const auto counts = colourCounts (rgb);
+    size_t mostCommon = 0;
+    for (const auto& [colour, count] : counts)
+        mostCommon = std::max (mostCommon, count);
+    return counts.size() >= 64 && (double) mostCommon / ((double) width * height) < 0.9;
+}
+
+bool showsContent (HWND window)
+{
+    int width = 0, height = 0;
+    return colourCounts (capture (window, width, height)).size() >= 8;
+}
+
+bool waitUntilDrawn (HWND window)
+{
+    return pumpUntil ([window]
+                      {
+                          int width = 0, height = 0;
+                          const auto rgb = capture (window, width, height);
+                          return looksDrawn (rgb, width, height);
+                      },
+                      patience);
+}
+
+bool textFieldHasKeyboard (HWND window)
+{
+    GUITHREADINFO info {};
+    info.cbSize = sizeof (info);
+    return GetFocus() == window && GetGUIThreadInfo (GetCurrentThreadId(), &info) && info.hwndCaret == window;
+}
+
+void parkPointer()
+{
+    SetCursorPos (GetSystemMetrics (SM_CXSCREEN) - 1, GetSystemMetrics (SM_CYSCREEN) - 1);
+}
+
+std::vector<uint8_t> captureAtRest (HWND window, int& width, int& height)
+{
+    // Windows tells a window the pointer left only when it notices, in its own time; a button
+    // the pointer was over stays lit until then, and until its repaint is done. So the window
+    // is told here, in order with everything else queued for it, and painted whole at once.
+    parkPointer();
+    for (auto* target : { window, GetWindow (window, GW_CHILD) })
+        if (target != nullptr)
+            PostMessageW (target, WM_MOUSELEAVE, 0, 0);
+    pumpPending();
+    RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return capture (window, width, height);
 }
 
 std::vector<HWND> threadWindows()
@@ -71,12 +173,14 @@ void clickAt (HWND window, POINT clientPoint)
     POINT screen = clientPoint;
     ClientToScreen (window, &screen);
     SetCursorPos (screen.x, screen.y);
+    // Each event handled before the next is sent, as a user's hand is slower than the machine;
+    // what the click leads to, the caller waits for.
     PostMessageW (window, WM_MOUSEMOVE, 0, position);
-    pumpMessages (std::chrono::milliseconds (100));
+    pumpPending();
     PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, position);
-    pumpMessages (std::chrono::milliseconds (80));
+    pumpPending();
     PostMessageW (window, WM_LBUTTONUP, 0, position);
-    pumpMessages (std::chrono::milliseconds (100));
+    pumpPending();
 }
 
 void dragFrom (HWND window, POINT from, POINT to)
@@ -87,7 +191,7 @@ void dragFrom (HWND window, POINT from, POINT to)
         ClientToScreen (window, &screen);
         SetCursorPos (screen.x, screen.y);
         PostMessageW (window, message, buttons, MAKELPARAM (point.x, point.y));
-        pumpMessages (std::chrono::milliseconds (30));
+        pumpPending();
     };
     send (WM_MOUSEMOVE, 0, from);
     send (WM_LBUTTONDOWN, MK_LBUTTON, from);
@@ -95,7 +199,6 @@ void dragFrom (HWND window, POINT from, POINT to)
     for (int i = 1; i <= steps; ++i)
         send (WM_MOUSEMOVE, MK_LBUTTON, { from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps });
     send (WM_LBUTTONUP, 0, to);
-    pumpMessages (std::chrono::milliseconds (100));
 }
 
 void pressKey (HWND window, UINT virtualKey)
@@ -103,7 +206,7 @@ void pressKey (HWND window, UINT virtualKey)
     const auto scanCode = MapVirtualKeyW (virtualKey, MAPVK_VK_TO_VSC);
     PostMessageW (window, WM_KEYDOWN, virtualKey, (LPARAM) (1 | (scanCode << 16)));
     PostMessageW (window, WM_KEYUP, virtualKey, (LPARAM) (1 | (scanCode << 16) | (1u << 30) | (1u << 31)));
-    pumpMessages (std::chrono::milliseconds (150));
+    pumpPending();
 }
 
 void typeText (HWND window, const std::wstring& text)
@@ -113,7 +216,7 @@ void typeText (HWND window, const std::wstring& text)
         const auto virtualKey = (UINT) (VkKeyScanW (character) & 0xff);
         const auto scanCode = MapVirtualKeyW (virtualKey, MAPVK_VK_TO_VSC);
         PostMessageW (window, WM_CHAR, (WPARAM) character, (LPARAM) (1 | (scanCode << 16)));
-        pumpMessages (std::chrono::milliseconds (30));
+        pumpPending();
     }
 }
 

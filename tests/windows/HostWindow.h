@@ -17,11 +17,43 @@
 
 namespace host
 {
-/** Runs the thread's message loop for the given time. */
+/** Runs the thread's message loop for the given time: only where nothing can be observed. */
 void pumpMessages (std::chrono::milliseconds duration);
 
 /** Pumps until the condition holds or the time is up; returns the condition's last answer. */
 bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+/** The time a test waits for what a busy machine may take long to show: generous, since a
+    wait ends as soon as its condition holds. */
+constexpr std::chrono::milliseconds patience { 30000 };
+
+/** Handles every message already queued for this thread's windows (the events a test posted
+    included, in order) and returns once none is left. */
+void pumpPending();
+
+/** How many times a window of this thread was painted through the message loop (WM_PAINT). */
+int paintsOf (HWND window);
+
+/** Whether pixels show a drawn editor or dialog: many colours, none covering nearly all. */
+bool looksDrawn (const std::vector<uint8_t>& rgb, int width, int height);
+
+/** Whether a window shows anything drawn at all: more than a few colours. */
+bool showsContent (HWND window);
+
+/** Pumps until a window shows its drawn contents; false if it never does within the patience. */
+bool waitUntilDrawn (HWND window);
+
+/** Whether the keyboard is in a text field of the window: the framework gives a window a
+    system caret while a text field of it has the keyboard. */
+bool textFieldHasKeyboard (HWND window);
+
+/** Moves the pointer to the screen's far corner, away from every window the tests open. */
+void parkPointer();
+
+/** The pixels of a window's client area as they are with nothing lit: the pointer parked, the
+    window told it has left (as Windows tells it when it notices) and that handled, and the whole
+    window painted again from its current state before the picture is taken. */
+std::vector<uint8_t> captureAtRest (HWND window, int& width, int& height);
 
 /** A visible top-level window of this thread with exactly this title, or nullptr. */
 HWND findThreadWindow (const std::wstring& title);

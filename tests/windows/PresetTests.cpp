@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 using namespace host;
 
 // A narrow string literal as a wide one.
@@ -35,12 +37,12 @@ void confirmDialog (const std::wstring& title)
     HWND dialog = nullptr;
     ASSERT_TRUE (pumpUntil ([&]
                             { return (dialog = findThreadWindow (title)) != nullptr; },
-                            std::chrono::seconds (5)))
+                            patience))
         << "no dialog titled " << std::string (title.begin(), title.end());
     pressKey (dialog, VK_RETURN);
     EXPECT_TRUE (pumpUntil ([&]
                             { return findThreadWindow (title) == nullptr; },
-                            std::chrono::seconds (5)));
+                            patience));
 }
 
 const char* const presetSettings[] = { "mode=Smooth", "attack=9.5", "sustain=-7", "focus=Low", "mix=65" };
@@ -67,7 +69,7 @@ TEST (Presets, SavedThroughTheEditorIntoAppDataAndLoadedBack)
     ASSERT_TRUE (editor.attachedOk());
     auto* pluginWindow = editor.pluginWindow();
     ASSERT_NE (pluginWindow, nullptr);
-    pumpMessages (std::chrono::milliseconds (500));
+    ASSERT_TRUE (waitUntilDrawn (pluginWindow)) << "the editor was not drawn";
     const auto size = clientSize (pluginWindow);
     const auto buttons = menuBarButtonsFor (size.cx, size.cy);
 
@@ -76,22 +78,25 @@ TEST (Presets, SavedThroughTheEditorIntoAppDataAndLoadedBack)
     HWND dialog = nullptr;
     ASSERT_TRUE (pumpUntil ([&]
                             { return (dialog = findThreadWindow (L"Save Preset")) != nullptr; },
-                            std::chrono::seconds (5)))
+                            patience))
         << "the Save button opened no dialog";
-    // Typed as soon as a user can (a moment after the dialog shows), with no click: the name
-    // field takes the keyboard, its offered name selected, so the typing replaces it.
-    pumpMessages (std::chrono::milliseconds (300));
+    // Typed as soon as a user can, with no click: once the dialog shows, its name field takes
+    // the keyboard, its offered name selected, so the typing replaces it.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return showsContent (dialog) && textFieldHasKeyboard (dialog); },
+                            patience))
+        << "the dialog's name field never took the keyboard";
     typeText (dialog, L"Wine Kick");
     pressKey (dialog, VK_RETURN);
     ASSERT_TRUE (pumpUntil ([&]
                             { return fileExists (presetFile); },
-                            std::chrono::seconds (5)))
+                            patience))
         << "no preset file in %APPDATA%";
     confirmDialog (L"Success");
 
     // Carry on editing, away from every value the preset set.
     plugin.applySettings ({ std::begin (otherSettings), std::end (otherSettings) });
-    pumpMessages (std::chrono::milliseconds (200));
+    pumpPending();
     for (const std::string setting : otherSettings)
     {
         const auto id = plugin.idOfTitle (setting.substr (0, setting.find ('=')));
@@ -99,8 +104,17 @@ TEST (Presets, SavedThroughTheEditorIntoAppDataAndLoadedBack)
     }
 
     // Load it back: the preset menu's last entry is the user preset; its first action loads.
+    const auto before = threadWindows();
     clickAt (pluginWindow, centreOf (buttons.presets));
-    pumpMessages (std::chrono::milliseconds (400));
+    ASSERT_TRUE (pumpUntil ([&]
+                            {
+                                for (auto* window : threadWindows())
+                                    if (std::find (before.begin(), before.end(), window) == before.end())
+                                        return paintsOf (window) > 0 || showsContent (window);
+                                return false;
+                            },
+                            patience))
+        << "the preset button opened no menu";
     pressKey (pluginWindow, VK_UP);
     pressKey (pluginWindow, VK_RIGHT);
     pressKey (pluginWindow, VK_RETURN);
@@ -112,7 +126,7 @@ TEST (Presets, SavedThroughTheEditorIntoAppDataAndLoadedBack)
                 return false;
         return true;
     };
-    EXPECT_TRUE (pumpUntil (allRestored, std::chrono::seconds (5))) << "the preset's values did not come back";
+    EXPECT_TRUE (pumpUntil (allRestored, patience)) << "the preset's values did not come back";
 
     // The host heard of it (its automation lanes follow), and the project will remember it.
     const auto edits = plugin.handler().lastEdits();

@@ -26,15 +26,26 @@ struct Picture
     std::vector<uint8_t> rgb;
 };
 
-/** Takes a picture of what a window shows, with the mouse away from it: a button under the
-    pointer is drawn lit. */
+/** Takes a picture of what a window shows once it is drawn, with nothing lit: a button under
+    the pointer is drawn lit, so the comparison would measure the pointer, not the scale. */
 Picture captureOf (HWND window)
 {
-    SetCursorPos (GetSystemMetrics (SM_CXSCREEN) - 1, GetSystemMetrics (SM_CYSCREEN) - 1);
-    pumpMessages (std::chrono::milliseconds (300));
+    if (! waitUntilDrawn (window))
+        throw std::runtime_error ("the window was not drawn");
     Picture picture;
-    picture.rgb = capture (window, picture.width, picture.height);
+    picture.rgb = captureAtRest (window, picture.width, picture.height);
     return picture;
+}
+
+/** Closes an editor's window and handles what that leaves queued, until the window is gone. */
+void closeAndWait (EditorWindow& editor)
+{
+    auto* window = editor.window();
+    editor.close();
+    pumpUntil ([window]
+               { return ! IsWindow (window); },
+               patience);
+    pumpPending();
 }
 
 /** The picture shrunk (or grown) to a size, each new pixel the area-weighted mean of the old
@@ -143,16 +154,15 @@ void expectOneSize (EditorWindow& editor, const ViewRect& expected)
 /** The editor at 100 %, at a logical size, as the reference a scaled capture must match. */
 Picture referenceAt (Plugin& plugin, SIZE logical)
 {
+    parkPointer();
     EditorWindow reference (plugin.controller(), { true, 1.0 });
     if (! reference.attachedOk())
         throw std::runtime_error ("the reference view did not attach");
     const auto allowed = reference.resizeTo (logical.cx, logical.cy);
     if (allowed.getWidth() != logical.cx || allowed.getHeight() != logical.cy)
         throw std::runtime_error ("the reference view would not take the scaled view's logical size");
-    pumpMessages (std::chrono::milliseconds (700));
     auto picture = captureOf (reference.window());
-    reference.close();
-    pumpMessages (std::chrono::milliseconds (100));
+    closeAndWait (reference);
     return picture;
 }
 
@@ -170,16 +180,19 @@ SIZE sizeOfWindowOpenedBy (HWND window, POINT clickPoint, RECT& screenBounds)
                            opened = candidate;
                    return opened != nullptr;
                },
-               std::chrono::seconds (5));
+               patience);
     if (opened == nullptr)
         return {};
-    pumpMessages (std::chrono::milliseconds (300));
+    // Its bounds once it shows something: laid out and placed, as the user first sees it.
+    pumpUntil ([opened]
+               { return paintsOf (opened) > 0 || showsContent (opened); },
+               patience);
     GetWindowRect (opened, &screenBounds);
     const auto size = clientSize (opened);
     pressKey (opened, VK_ESCAPE);
     pumpUntil ([&]
                { return ! IsWindowVisible (opened); },
-               std::chrono::seconds (5));
+               patience);
     return size;
 }
 
@@ -216,6 +229,8 @@ protected:
 
 TEST_P (EditorAtScale, OpensWholeAtItsSizeInLogicalPixelsTimesTheScale)
 {
+    // The pointer is nowhere near the editor while it opens: nothing in it is ever lit.
+    parkPointer();
     EditorWindow editor (plugin.controller(), behaviour());
     ASSERT_TRUE (editor.attachedOk());
     const auto opening = editor.openingSize();
@@ -237,8 +252,12 @@ TEST_P (EditorAtScale, OpensWholeAtItsSizeInLogicalPixelsTimesTheScale)
         EXPECT_NEAR (logical.cy, (work.bottom - work.top) / scale * 0.75, 1.0) << "three quarters of the logical work area's height";
     }
 
+    ASSERT_TRUE (waitUntilDrawn (editor.window())) << "the editor was not drawn";
+    // Whole from the first size it gave: the window the host made needs no correction. A
+    // correction would come from the plug-in's own check of the window's scale, which the
+    // framework's wrapper runs every 500 ms once attached; nothing announces that it ran, so
+    // this is a pause of three of its periods, not a condition.
     pumpMessages (std::chrono::milliseconds (1500));
-    // Whole from the first size it gave: the window the host made needs no correction.
     for (const auto& asked : editor.resizeRequests())
     {
         EXPECT_EQ (asked.getWidth(), opening.getWidth()) << "the view asked for another size once attached";
@@ -249,8 +268,7 @@ TEST_P (EditorAtScale, OpensWholeAtItsSizeInLogicalPixelsTimesTheScale)
     const auto shown = captureOf (editor.window());
     const auto name = "kravell-editor-windows-" + percentName() + "-" + (GetParam().announcesScale ? "announced" : "found") + ".png";
     keepForReview (shown, name);
-    editor.close();
-    pumpMessages (std::chrono::milliseconds (100));
+    closeAndWait (editor);
 
     const auto reference = referenceAt (plugin, logical);
     const auto difference = differenceOf (resampled (shown, reference.width, reference.height), reference);
@@ -264,7 +282,7 @@ TEST_P (EditorAtScale, ClicksAndDragsLandWhereTheUserPointsAtIt)
 {
     EditorWindow editor (plugin.controller(), behaviour());
     ASSERT_TRUE (editor.attachedOk());
-    pumpMessages (std::chrono::milliseconds (800));
+    ASSERT_TRUE (waitUntilDrawn (editor.pluginWindow())) << "the editor was not drawn";
     const auto size = currentSize (*editor.view());
     const auto logical = logicalSize (size, scale);
     const auto buttons = menuBarButtonsFor (logical.cx, logical.cy);
@@ -296,14 +314,13 @@ TEST_P (EditorAtScale, ClicksAndDragsLandWhereTheUserPointsAtIt)
     constexpr int dragLength = 40;
     dragFrom (editor.pluginWindow(), atScale (knob), atScale ({ knob.x, knob.y - dragLength }));
     const auto movedAtScale = plugin.controller().getParamNormalized (attack) - start;
-    editor.close();
-    pumpMessages (std::chrono::milliseconds (100));
+    closeAndWait (editor);
 
     plugin.controller().setParamNormalized (attack, start);
     EditorWindow reference (plugin.controller(), { true, 1.0 });
     ASSERT_TRUE (reference.attachedOk());
     reference.resizeTo (logical.cx, logical.cy);
-    pumpMessages (std::chrono::milliseconds (800));
+    ASSERT_TRUE (waitUntilDrawn (reference.pluginWindow())) << "the reference editor was not drawn";
     dragFrom (reference.pluginWindow(), knob, { knob.x, knob.y - dragLength });
     const auto movedAtOne = plugin.controller().getParamNormalized (attack) - start;
     RECT referenceDialogBounds {}, referenceMenuBounds {};
@@ -329,7 +346,7 @@ TEST (EditorScaleChange, WhileOpenTheViewTakesTheNewScalesSize)
     Plugin plugin;
     EditorWindow editor (plugin.controller(), { true, scale });
     ASSERT_TRUE (editor.attachedOk());
-    pumpMessages (std::chrono::milliseconds (800));
+    ASSERT_TRUE (waitUntilDrawn (editor.pluginWindow())) << "the editor was not drawn";
     const auto before = currentSize (*editor.view());
     const auto logical = logicalSize (before, scale);
 
@@ -337,9 +354,19 @@ TEST (EditorScaleChange, WhileOpenTheViewTakesTheNewScalesSize)
     for (const auto newScale : { scale == 2.0 ? 1.25 : 2.0, scale })
     {
         SCOPED_TRACE ("to " + std::to_string (newScale));
+        const auto requestsBefore = editor.resizeRequests().size();
         ASSERT_TRUE (editor.announceScale (newScale));
-        pumpMessages (std::chrono::milliseconds (600));
-        ASSERT_FALSE (editor.resizeRequests().empty()) << "the view asked for no new size";
+        // The view asks for its new size, and its own window and the host's take it.
+        pumpUntil ([&]
+                   {
+                       if (editor.resizeRequests().size() == requestsBefore)
+                           return false;
+                       const auto asked = editor.resizeRequests().back();
+                       const auto own = clientSize (editor.pluginWindow());
+                       return own.cx == asked.getWidth() && own.cy == asked.getHeight();
+                   },
+                   patience);
+        ASSERT_GT (editor.resizeRequests().size(), requestsBefore) << "the view asked for no new size";
         const auto asked = editor.resizeRequests().back();
         expectPhysicalOf (asked.getWidth(), logical.cx, newScale);
         expectPhysicalOf (asked.getHeight(), logical.cy, newScale);
