@@ -187,7 +187,7 @@ void PrintTo (const FrameworkHost& host, std::ostream* out) { *out << host.name;
 std::vector<FrameworkHost> frameworkHosts()
 {
     std::vector<FrameworkHost> hosts { { "OurFramework", buildPaths::frameworkHostProbe } };
-    if (*buildPaths::unpatchedHostProbe != 0)
+    if (std::string (buildPaths::unpatchedHostProbe) != "none")
         hosts.push_back ({ "UnpatchedFramework", buildPaths::unpatchedHostProbe });
     return hosts;
 }
