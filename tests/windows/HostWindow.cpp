@@ -64,9 +64,9 @@ bool pumpUntil (const std::function<bool()>& condition, std::chrono::millisecond
 
 void pumpPending()
 {
-    while (dispatchQueued())
-    {
-    }
+    // One pass drains the queue (PeekMessage returns nothing once it is empty); looping over
+    // passes would undo its bound on a window whose WM_PAINT keeps coming back.
+    dispatchQueued();
 }
 
 int paintsOf (HWND window)
