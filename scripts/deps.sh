@@ -19,6 +19,7 @@ packages=(
     dpkg-dev xz-utils patch ccache mold
     libjack-jackd2-dev
     lilv-utils liblilv-dev xdotool wmctrl imagemagick gdb
+    dpf-source
 )
 
 log() { printf '[deps] %s\n' "$*" >&2; }

@@ -7,6 +7,9 @@
  #error "KRAVELL_VERSION is defined by the build"
 #endif
 
+/** What the product is, in one line, wherever a host shows a description of it. */
+inline constexpr const char* productDescription = "Transient shaper: makes drums punch harder or sit further back";
+
 /** The product's identity, as the host sees it and as the user preset folder is named. */
 struct ProductInfo
 {

@@ -54,6 +54,8 @@ KravellAudioProcessor::KravellAudioProcessor()
         jassert (parameter->getParameterIndex() == i);
         valueCopies.parameters[i] = parameter;
         audio.parameters[i] = parameter->convertFrom0to1 (parameter->getValue());
+        audio.minimum[i] = parameter->getNormalisableRange().start;
+        audio.maximum[i] = parameter->getNormalisableRange().end;
         parameter->addListener (&valueCopies);
     }
 
@@ -85,13 +87,13 @@ void KravellAudioProcessor::prepareToPlay (double sampleRate, int)
 ControlValues KravellAudioProcessor::readControlValues() noexcept
 {
     ControlValues values;
-    values.attack = audio.get (RawParameters::attack);
-    values.sustain = audio.get (RawParameters::sustain);
-    values.sensitivity = audio.get (RawParameters::sensitivity) * 0.01f;
-    values.punch = audio.get (RawParameters::punch) * 0.01f;
-    values.clip = audio.get (RawParameters::clip) * 0.01f;
-    values.mix = audio.get (RawParameters::mix) * 0.01f;
-    if (const auto decibels = audio.get (RawParameters::output); ! juce::exactlyEqual (decibels, audio.outputDecibels))
+    values.attack = audio.modulated (RawParameters::attack);
+    values.sustain = audio.modulated (RawParameters::sustain);
+    values.sensitivity = audio.modulated (RawParameters::sensitivity) * 0.01f;
+    values.punch = audio.modulated (RawParameters::punch) * 0.01f;
+    values.clip = audio.modulated (RawParameters::clip) * 0.01f;
+    values.mix = audio.modulated (RawParameters::mix) * 0.01f;
+    if (const auto decibels = audio.modulated (RawParameters::output); ! juce::exactlyEqual (decibels, audio.outputDecibels))
     {
         audio.outputDecibels = decibels;
         audio.outputGain = juce::Decibels::decibelsToGain (decibels);
@@ -405,6 +407,23 @@ void KravellAudioProcessor::ValueCopies::parameterValueChanged (int parameterInd
     // atomics only.
     if (juce::isPositiveAndBelow (parameterIndex, 10))
         owner.audio.parameters[parameterIndex].store (parameters[parameterIndex]->convertFrom0to1 (newValue));
+}
+
+float KravellAudioProcessor::AudioThreadState::modulated (RawParameters::Index index) const noexcept
+{
+    const auto value = get (index);
+    return anyModulation ? juce::jlimit (minimum[index], maximum[index], value + modulation[index]) : value;
+}
+
+void KravellAudioProcessor::setModulation (int parameterIndex, float plainOffset) noexcept
+{
+    // The switches and selectors are not modulated.
+    if (! juce::isPositiveAndBelow (parameterIndex, 10) || parameterIndex == RawParameters::power
+        || parameterIndex == RawParameters::mode || parameterIndex == RawParameters::focus)
+        return;
+
+    audio.modulation[parameterIndex] = std::isfinite (plainOffset) ? plainOffset : 0.0f;
+    audio.anyModulation = std::any_of (std::begin (audio.modulation), std::end (audio.modulation), [] (float offset) { return ! juce::exactlyEqual (offset, 0.0f); });
 }
 
 bool KravellAudioProcessor::isPowerOn() const noexcept { return audio.get (RawParameters::power) >= 0.5f; }

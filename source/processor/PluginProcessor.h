@@ -61,6 +61,12 @@ public:
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    /** A host's modulation of a continuous parameter (attack to output), in its plain unit:
+        the sound follows the parameter's value plus the offset, held to its range, while the
+        parameter itself (what the editor shows, the state stores and the host reads back)
+        keeps its value. Audio thread only, or before processing starts. */
+    void setModulation (int parameterIndex, float plainOffset) noexcept;
+
     bool isPowerOn() const noexcept;
     int getModeIndex() const noexcept;
     int getFocusIndex() const noexcept;
@@ -118,11 +124,20 @@ private:
             are read (the audio thread, or before processing starts). */
         float outputDecibels = 0.0f, outputGain = 1.0f;
 
+        /** A host's modulation offsets by host index, and the ranges they are held to; the
+            offsets are read only while one of them is not zero. */
+        float modulation[10] {};
+        float minimum[10] {}, maximum[10] {};
+        bool anyModulation = false;
+
         EngineState engine;
         std::atomic<float> inputMeter[2] { 0.0f, 0.0f };
         std::atomic<float> outputMeter[2] { 0.0f, 0.0f };
 
         float get (RawParameters::Index index) const noexcept { return parameters[index].load(); }
+
+        /** The value the sound follows: the parameter's, moved by its modulation. */
+        float modulated (RawParameters::Index index) const noexcept;
     } audio;
 
     ValueCopies valueCopies { *this };

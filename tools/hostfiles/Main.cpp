@@ -23,7 +23,7 @@ const juce::String stateKey = pluginUri + ":StateString";
 const juce::String pluginClass = "lv2:EnvelopePlugin";
 const juce::String licence = "<http://spdx.org/licenses/AGPL-3.0-or-later>";
 // The framework's description repeats the product name.
-const juce::String description = "Transient shaper: makes drums punch harder or sit further back";
+const juce::String description = productDescription;
 
 struct Failure
 {

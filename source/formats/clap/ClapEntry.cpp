@@ -1,0 +1,29 @@
+#include "formats/clap/ClapPlugin.h"
+
+#include <cstring>
+
+// The module's one exported symbol: the factory of its one plug-in.
+namespace
+{
+const clap_plugin_factory_t factory {
+    [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
+    [] (const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t* {
+        return index == 0 ? &ClapPlugin::descriptor : nullptr;
+    },
+    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) -> const clap_plugin_t* {
+        if (host == nullptr || pluginId == nullptr || ! clap_version_is_compatible (host->clap_version)
+            || std::strcmp (pluginId, ClapPlugin::descriptor.id) != 0)
+            return nullptr;
+        return (new ClapPlugin (host))->getClapPlugin();
+    },
+};
+} // namespace
+
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
+    CLAP_VERSION_INIT,
+    [] (const char*) { return true; },
+    [] {},
+    [] (const char* factoryId) -> const void* {
+        return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+    },
+};

@@ -1,0 +1,709 @@
+#include "formats/clap/ClapPlugin.h"
+#include "platform/ProductInfo.h"
+#include "processor/ParameterLayout.h"
+
+#include <cstring>
+
+namespace
+{
+const char* const features[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_TRANSIENT_SHAPER, CLAP_PLUGIN_FEATURE_STEREO, nullptr };
+
+ClapPlugin& self (const clap_plugin_t* plugin) { return *static_cast<ClapPlugin*> (plugin->plugin_data); }
+
+// A saved state is a few kilobytes; a stream that goes on past this is not one of ours.
+constexpr size_t maximumStateBytes = 1 << 22;
+
+#if JUCE_WINDOWS
+const char* const windowApi = CLAP_WINDOW_API_WIN32;
+#else
+const char* const windowApi = CLAP_WINDOW_API_X11;
+#endif
+
+void copyText (const juce::String& text, char* destination, size_t size)
+{
+    if (size == 0)
+        return;
+    // Whole characters only: a cut in the middle of one would not be UTF-8.
+    auto bytes = text.getNumBytesAsUTF8();
+    auto length = text.length();
+    while (bytes >= size && length > 0)
+        bytes = text.substring (0, --length).getNumBytesAsUTF8();
+    std::memcpy (destination, text.substring (0, length).toRawUTF8(), bytes);
+    destination[bytes] = 0;
+}
+} // namespace
+
+const clap_plugin_descriptor_t ClapPlugin::descriptor = {
+    CLAP_VERSION_INIT,
+    "audio.dornel.kravell",
+    "Kravell",
+    "Dornel Audio",
+    KRAVELL_PRODUCT_URL,
+    "",
+    KRAVELL_SUPPORT_URL,
+    KRAVELL_VERSION,
+    productDescription,
+    const_cast<const char**> (features),
+};
+
+clap_id ClapPlugin::parameterIdFor (const juce::String& parameterId)
+{
+    return juce::VST3ClientExtensions::convertJuceParameterId (parameterId, true);
+}
+
+//==============================================================================
+ClapPlugin::ClapPlugin (const clap_host_t* hostIn) : host (hostIn)
+{
+    plugin.desc = &descriptor;
+    plugin.plugin_data = this;
+    plugin.init = [] (const clap_plugin_t* p) { return self (p).init(); };
+    plugin.destroy = [] (const clap_plugin_t* p) { delete &self (p); };
+    plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t minFrames, uint32_t maxFramesIn) { return self (p).activate (rate, minFrames, maxFramesIn); };
+    plugin.deactivate = [] (const clap_plugin_t* p) { self (p).deactivate(); };
+    plugin.start_processing = [] (const clap_plugin_t*) { return true; };
+    plugin.stop_processing = [] (const clap_plugin_t*) {};
+    plugin.reset = [] (const clap_plugin_t* p) { self (p).reset(); };
+    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* data) { return data != nullptr ? self (p).process (*data) : CLAP_PROCESS_ERROR; };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return id != nullptr ? self (p).getExtension (id) : nullptr; };
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { self (p).onMainThread(); };
+}
+
+ClapPlugin::~ClapPlugin()
+{
+    guiDestroy();
+    eventLoop.reset();
+    if (processor != nullptr)
+    {
+        processor->removeListener (this);
+        if (active)
+            processor->releaseResources();
+    }
+    processor.reset();
+    framework.reset();
+}
+
+bool ClapPlugin::init()
+{
+    hostParams = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS));
+    hostGui = static_cast<const clap_host_gui_t*> (host->get_extension (host, CLAP_EXT_GUI));
+    hostThreads = static_cast<const clap_host_thread_check_t*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
+
+    // The host's main thread is the framework's message thread: its timers, asynchronous
+    // updates and windows all run there, serviced from the host's loop.
+    framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    processor = std::make_unique<KravellAudioProcessor>();
+    processor->enableAllBuses();
+    for (int i = 0; i < 10; ++i)
+    {
+        parameters[i] = processor->parameterState.getParameter (ParameterIds::all[i]);
+        parameterIds[i] = parameterIdFor (ParameterIds::all[i]);
+    }
+    processor->addListener (this);
+    eventLoop = std::make_unique<ClapEventLoop> (*host);
+    return true;
+}
+
+bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFramesIn)
+{
+    jassert (isMainThread());
+    if (rate <= 0.0 || maxFramesIn == 0)
+        return false;
+
+    sampleRate = rate;
+    maxFrames = maxFramesIn;
+    spareChannels.setSize (2, (int) maxFrames);
+    processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
+    processor->prepareToPlay (sampleRate, (int) maxFrames);
+    active = true;
+    return true;
+}
+
+void ClapPlugin::deactivate()
+{
+    jassert (isMainThread());
+    if (! active)
+        return;
+    processor->releaseResources();
+    active = false;
+}
+
+void ClapPlugin::reset()
+{
+    processor->prepareToPlay (sampleRate, (int) maxFrames);
+}
+
+const void* ClapPlugin::getExtension (const char* extensionId) const
+{
+    static const clap_plugin_audio_ports_t audioPorts {
+        [] (const clap_plugin_t* p, bool isInput) { return self (p).portCount (isInput); },
+        [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) { return self (p).portInfo (index, isInput, info); },
+    };
+    static const clap_plugin_latency_t latency { [] (const clap_plugin_t*) -> uint32_t { return 0; } };
+    static const clap_plugin_params_t params {
+        [] (const clap_plugin_t* p) { return self (p).parameterCount(); },
+        [] (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) { return self (p).parameterInfo (index, info); },
+        [] (const clap_plugin_t* p, clap_id id, double* value) { return self (p).parameterValue (id, value); },
+        [] (const clap_plugin_t* p, clap_id id, double value, char* display, uint32_t size) { return self (p).valueToText (id, value, display, size); },
+        [] (const clap_plugin_t* p, clap_id id, const char* display, double* value) { return self (p).textToValue (id, display, value); },
+        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) { self (p).flush (in, out); },
+    };
+    static const clap_plugin_state_t state {
+        [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && self (p).saveState (*stream); },
+        [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && self (p).loadState (*stream); },
+    };
+    static const clap_plugin_gui_t gui {
+        [] (const clap_plugin_t* p, const char* api, bool isFloating) { return self (p).guiIsApiSupported (api, isFloating); },
+        [] (const clap_plugin_t*, const char** api, bool* isFloating) {
+            if (api == nullptr || isFloating == nullptr)
+                return false;
+            *api = windowApi;
+            *isFloating = false;
+            return true; },
+        [] (const clap_plugin_t* p, const char* api, bool isFloating) { return self (p).guiCreate (api, isFloating); },
+        [] (const clap_plugin_t* p) { self (p).guiDestroy(); },
+        [] (const clap_plugin_t* p, double scale) { return self (p).guiSetScale (scale); },
+        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) { return self (p).guiGetSize (width, height); },
+        [] (const clap_plugin_t* p) { return self (p).guiCanResize(); },
+        [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) { return self (p).guiGetResizeHints (hints); },
+        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height) { return self (p).guiAdjustSize (width, height); },
+        [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return self (p).guiSetSize (width, height); },
+        [] (const clap_plugin_t* p, const clap_window_t* window) { return self (p).guiSetParent (window); },
+        [] (const clap_plugin_t*, const clap_window_t*) { return false; }, // embedded only
+        [] (const clap_plugin_t*, const char*) {},
+        [] (const clap_plugin_t* p) { return self (p).guiShow (true); },
+        [] (const clap_plugin_t* p) { return self (p).guiShow (false); },
+    };
+    static const clap_plugin_timer_support_t timerSupport {
+        [] (const clap_plugin_t* p, clap_id timerId) {
+            if (self (p).eventLoop != nullptr)
+                self (p).eventLoop->onTimer (timerId); },
+    };
+    static const clap_plugin_posix_fd_support_t fdSupport {
+        [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
+            if (self (p).eventLoop != nullptr)
+                self (p).eventLoop->onFd (fd); },
+    };
+
+    const auto is = [extensionId] (const char* name) { return std::strcmp (extensionId, name) == 0; };
+    if (is (CLAP_EXT_AUDIO_PORTS))
+        return &audioPorts;
+    if (is (CLAP_EXT_LATENCY))
+        return &latency;
+    if (is (CLAP_EXT_PARAMS))
+        return &params;
+    if (is (CLAP_EXT_STATE))
+        return &state;
+    if (is (CLAP_EXT_GUI))
+        return &gui;
+   #if JUCE_LINUX || JUCE_BSD
+    if (is (CLAP_EXT_TIMER_SUPPORT))
+        return &timerSupport;
+    if (is (CLAP_EXT_POSIX_FD_SUPPORT))
+        return &fdSupport;
+   #else
+    juce::ignoreUnused (timerSupport, fdSupport);
+   #endif
+    return nullptr;
+}
+
+void ClapPlugin::onMainThread()
+{
+    if (eventLoop != nullptr)
+        eventLoop->servicePending();
+}
+
+bool ClapPlugin::isMainThread() const
+{
+    if (hostThreads != nullptr && hostThreads->is_main_thread != nullptr)
+        return hostThreads->is_main_thread (host);
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+//==============================================================================
+clap_process_status ClapPlugin::process (const clap_process_t& data) noexcept
+{
+    const auto frames = data.frames_count;
+    if (data.audio_inputs_count < 1 || data.audio_outputs_count < 1 || data.audio_outputs[0].data32 == nullptr
+        || data.audio_inputs[0].data32 == nullptr || frames > maxFrames)
+        return CLAP_PROCESS_ERROR;
+
+    const auto& input = data.audio_inputs[0];
+    const auto& output = data.audio_outputs[0];
+    const auto inputChannels = std::min (input.channel_count, 2u);
+    const auto outputChannels = std::min (output.channel_count, 2u);
+    if (outputChannels == 0)
+        return CLAP_PROCESS_ERROR;
+
+    // Processed in place in the output (or the spare channels where the host gives fewer
+    // than two), the input copied over first where the host keeps them apart.
+    float* channels[2] {};
+    for (uint32_t c = 0; c < 2; ++c)
+    {
+        channels[c] = c < outputChannels ? output.data32[c] : spareChannels.getWritePointer ((int) c);
+        const float* source = inputChannels == 0 ? nullptr : input.data32[std::min (c, inputChannels - 1)];
+        if (source == nullptr)
+            juce::FloatVectorOperations::clear (channels[c], (int) frames);
+        else if (source != channels[c])
+            juce::FloatVectorOperations::copy (channels[c], source, (int) frames);
+    }
+
+    // A state being loaded holds the lock: its block is silent rather than half of each.
+    const juce::ScopedTryLock lock (processor->getCallbackLock());
+    const auto canProcess = lock.isLocked() && ! processor->isSuspended();
+
+    uint32_t start = 0;
+    const auto* in = data.in_events;
+    const auto count = in != nullptr ? in->size (in) : 0u;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const auto* event = in->get (in, i);
+        if (event == nullptr)
+            continue;
+        // Events come in time order; each takes effect at its sample.
+        const auto at = std::min (event->time, frames);
+        if (at > start && canProcess)
+            renderPiece (channels, start, at);
+        start = std::max (start, at);
+        applyEvent (*event);
+    }
+    if (canProcess)
+        renderPiece (channels, start, frames);
+    else
+        for (uint32_t c = 0; c < outputChannels; ++c)
+            juce::FloatVectorOperations::clear (output.data32[c], (int) frames);
+
+    sendQueuedEvents (data.out_events);
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void ClapPlugin::renderPiece (float* const* channels, uint32_t start, uint32_t end) noexcept
+{
+    if (end <= start)
+        return;
+    // Refers to the host's memory; two channels fit the buffer's own storage, nothing is allocated.
+    juce::AudioBuffer<float> piece (channels, 2, (int) start, (int) (end - start));
+    processor->processBlock (piece, noMidi);
+}
+
+void ClapPlugin::applyEvent (const clap_event_header_t& event) noexcept
+{
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
+        return;
+
+    if (event.type == CLAP_EVENT_PARAM_VALUE && event.size >= sizeof (clap_event_param_value_t))
+    {
+        const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
+        if (const auto index = indexOf (change.param_id); index >= 0)
+            applyValue (index, change.value);
+    }
+    else if (event.type == CLAP_EVENT_PARAM_MOD && event.size >= sizeof (clap_event_param_mod_t))
+    {
+        const auto& modulation = reinterpret_cast<const clap_event_param_mod_t&> (event);
+        if (const auto index = indexOf (modulation.param_id); index >= 0)
+            processor->setModulation (index, (float) modulation.amount);
+    }
+}
+
+void ClapPlugin::applyValue (int index, double plainValue) noexcept
+{
+    if (! std::isfinite (plainValue))
+        return;
+    auto& parameter = *parameters[index];
+    const auto range = parameter.getNormalisableRange();
+    const auto normalised = parameter.convertTo0to1 (juce::jlimit (range.start, range.end, (float) plainValue));
+    if (juce::approximatelyEqual (parameter.getValue(), normalised))
+        return;
+
+    // As the VST3 wrapper does: every listener hears it, except the one that tells the host.
+    applyingHostChangesOn.store (std::this_thread::get_id());
+    parameter.setValueNotifyingHost (normalised);
+    applyingHostChangesOn.store ({});
+}
+
+int ClapPlugin::indexOf (clap_id id) const noexcept
+{
+    for (int i = 0; i < 10; ++i)
+        if (parameterIds[i] == id)
+            return i;
+    return -1;
+}
+
+void ClapPlugin::sendQueuedEvents (const clap_output_events_t* out) noexcept
+{
+    const auto ready = outgoingFifo.getNumReady();
+    if (ready == 0)
+        return;
+
+    const auto scope = outgoingFifo.read (ready);
+    const auto send = [&] (int start, int size)
+    {
+        for (int i = start; i < start + size; ++i)
+        {
+            const auto& item = outgoing[(size_t) i];
+            if (out == nullptr || out->try_push == nullptr)
+                continue;
+            if (item.type == CLAP_EVENT_PARAM_VALUE)
+            {
+                clap_event_param_value_t event {};
+                event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                event.param_id = parameterIds[item.index];
+                event.note_id = -1;
+                event.port_index = -1;
+                event.channel = -1;
+                event.key = -1;
+                event.value = item.value;
+                out->try_push (out, &event.header);
+            }
+            else
+            {
+                clap_event_param_gesture_t event {};
+                event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, item.type, 0 };
+                event.param_id = parameterIds[item.index];
+                out->try_push (out, &event.header);
+            }
+        }
+    };
+    send (scope.startIndex1, scope.blockSize1);
+    send (scope.startIndex2, scope.blockSize2);
+}
+
+//==============================================================================
+uint32_t ClapPlugin::portCount (bool) const { return 1; }
+
+bool ClapPlugin::portInfo (uint32_t index, bool isInput, clap_audio_port_info_t* info) const
+{
+    if (index != 0 || info == nullptr)
+        return false;
+    *info = {};
+    info->id = 0;
+    copyText (isInput ? "Input" : "Output", info->name, sizeof (info->name));
+    info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+    info->channel_count = 2;
+    info->port_type = CLAP_PORT_STEREO;
+    info->in_place_pair = 0;
+    return true;
+}
+
+uint32_t ClapPlugin::parameterCount() const { return 10; }
+
+bool ClapPlugin::parameterInfo (uint32_t index, clap_param_info_t* info) const
+{
+    if (index >= 10 || info == nullptr)
+        return false;
+
+    const auto& parameter = *parameters[index];
+    const auto range = parameter.getNormalisableRange();
+    const auto stepped = parameter.isDiscrete() || parameter.isBoolean();
+    *info = {};
+    info->id = parameterIds[index];
+    info->flags = CLAP_PARAM_IS_AUTOMATABLE | (stepped ? CLAP_PARAM_IS_STEPPED : CLAP_PARAM_IS_MODULATABLE);
+    info->cookie = nullptr;
+    copyText (parameter.getName (CLAP_NAME_SIZE - 1), info->name, sizeof (info->name));
+    info->module[0] = 0;
+    info->min_value = range.start;
+    info->max_value = range.end;
+    info->default_value = parameter.convertFrom0to1 (parameter.getDefaultValue());
+    return true;
+}
+
+bool ClapPlugin::parameterValue (clap_id id, double* value) const
+{
+    const auto index = indexOf (id);
+    if (index < 0 || value == nullptr)
+        return false;
+    *value = parameters[index]->convertFrom0to1 (parameters[index]->getValue());
+    return true;
+}
+
+bool ClapPlugin::valueToText (clap_id id, double value, char* display, uint32_t size) const
+{
+    const auto index = indexOf (id);
+    if (index < 0 || display == nullptr || size == 0 || ! std::isfinite (value))
+        return false;
+    const auto& parameter = *parameters[index];
+    const auto range = parameter.getNormalisableRange();
+    copyText (parameter.getText (parameter.convertTo0to1 (juce::jlimit (range.start, range.end, (float) value)), (int) size - 1), display, size);
+    return true;
+}
+
+bool ClapPlugin::textToValue (clap_id id, const char* display, double* value) const
+{
+    const auto index = indexOf (id);
+    if (index < 0 || display == nullptr || value == nullptr)
+        return false;
+    const auto text = juce::String::fromUTF8 (display).trim();
+    if (text.isEmpty())
+        return false;
+    const auto& parameter = *parameters[index];
+    *value = parameter.convertFrom0to1 (parameter.getValueForText (text));
+    return true;
+}
+
+void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_t* out) noexcept
+{
+    flushRequested.store (false);
+    const auto count = in != nullptr ? in->size (in) : 0u;
+    for (uint32_t i = 0; i < count; ++i)
+        if (const auto* event = in->get (in, i))
+            applyEvent (*event);
+    sendQueuedEvents (out);
+}
+
+//==============================================================================
+void ClapPlugin::queueOutgoing (OutgoingEvent event)
+{
+    if (loadingState || applyingHostChangesOn.load() == std::this_thread::get_id())
+        return;
+
+    {
+        const auto scope = outgoingFifo.write (1);
+        if (scope.blockSize1 == 1)
+            outgoing[(size_t) scope.startIndex1] = event;
+        else if (scope.blockSize2 == 1)
+            outgoing[(size_t) scope.startIndex2] = event;
+    }
+
+    // A host that is not processing is asked to flush; one that is takes them in process().
+    if (hostParams != nullptr && hostParams->request_flush != nullptr && isMainThread() && ! flushRequested.exchange (true))
+        hostParams->request_flush (host);
+}
+
+void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (juce::isPositiveAndBelow (index, 10))
+        queueOutgoing ({ CLAP_EVENT_PARAM_VALUE, index, parameters[index]->convertFrom0to1 (newValue) });
+}
+
+void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    if (juce::isPositiveAndBelow (index, 10))
+        queueOutgoing ({ CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0 });
+}
+
+void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (juce::isPositiveAndBelow (index, 10))
+        queueOutgoing ({ CLAP_EVENT_PARAM_GESTURE_END, index, 0.0 });
+}
+
+//==============================================================================
+bool ClapPlugin::saveState (const clap_ostream_t& stream)
+{
+    jassert (isMainThread());
+    juce::MemoryBlock bytes;
+    processor->getStateInformation (bytes);
+
+    // A stream may take fewer bytes than offered.
+    size_t written = 0;
+    while (written < bytes.getSize())
+    {
+        const auto result = stream.write (&stream, juce::addBytesToPointer (bytes.getData(), written), bytes.getSize() - written);
+        if (result <= 0)
+            return false;
+        written += (size_t) result;
+    }
+    return true;
+}
+
+bool ClapPlugin::loadState (const clap_istream_t& stream)
+{
+    jassert (isMainThread());
+    juce::MemoryOutputStream bytes;
+    char chunk[4096];
+    for (;;)
+    {
+        const auto result = stream.read (&stream, chunk, sizeof (chunk));
+        if (result < 0)
+            return false;
+        if (result == 0)
+            break;
+        if (bytes.getDataSize() + (size_t) result > maximumStateBytes)
+            return false;
+        bytes.write (chunk, (size_t) std::min<int64_t> (result, (int64_t) sizeof (chunk)));
+    }
+    if (bytes.getDataSize() == 0)
+        return false;
+
+    // No block runs with half of the new values; the host hears them as one change.
+    processor->suspendProcessing (true);
+    loadingState = true;
+    processor->setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+    loadingState = false;
+    processor->suspendProcessing (false);
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+//==============================================================================
+bool ClapPlugin::guiIsApiSupported (const char* api, bool isFloating) const
+{
+    return api != nullptr && ! isFloating && std::strcmp (api, windowApi) == 0;
+}
+
+bool ClapPlugin::guiCreate (const char* api, bool isFloating)
+{
+    jassert (isMainThread());
+    if (! guiIsApiSupported (api, isFloating) || editor != nullptr)
+        return false;
+    editor.reset (processor->createEditorIfNeeded());
+    if (editor == nullptr)
+        return false;
+    editor->addComponentListener (this);
+    return true;
+}
+
+void ClapPlugin::guiDestroy()
+{
+    if (editor == nullptr)
+        return;
+    jassert (isMainThread());
+    juce::PopupMenu::dismissAllActiveMenus();
+    editor->removeComponentListener (this);
+    editor.reset();
+}
+
+bool ClapPlugin::guiSetScale (double scale)
+{
+   #if JUCE_WINDOWS
+    // Hosts that scale their windows themselves give their factor; the editor follows it.
+    if (editor == nullptr || ! (scale > 0.0))
+        return false;
+    editor->setScaleFactor ((float) scale);
+    return true;
+   #else
+    // X11 sizes are the screen's pixels; the editor follows the desktop's scale itself.
+    juce::ignoreUnused (scale);
+    return false;
+   #endif
+}
+
+float ClapPlugin::editorScale() const
+{
+    return editor != nullptr ? (float) juce::Component::getApproximateScaleFactorForComponent (editor.get()) : 1.0f;
+}
+
+bool ClapPlugin::guiGetSize (uint32_t* width, uint32_t* height) const
+{
+    if (editor == nullptr || width == nullptr || height == nullptr)
+        return false;
+    const auto scale = editorScale();
+    *width = (uint32_t) juce::roundToInt ((float) editor->getWidth() * scale);
+    *height = (uint32_t) juce::roundToInt ((float) editor->getHeight() * scale);
+    return true;
+}
+
+bool ClapPlugin::guiCanResize() const { return editor != nullptr && editor->isResizable(); }
+
+bool ClapPlugin::guiGetResizeHints (clap_gui_resize_hints_t* hints) const
+{
+    if (editor == nullptr || hints == nullptr)
+        return false;
+    const auto* constrainer = editor->getConstrainer();
+    const auto ratio = constrainer != nullptr ? constrainer->getFixedAspectRatio() : 0.0;
+    hints->can_resize_horizontally = guiCanResize();
+    hints->can_resize_vertically = guiCanResize();
+    hints->preserve_aspect_ratio = ratio > 0.0;
+    hints->aspect_ratio_width = ratio > 0.0 ? (uint32_t) juce::roundToInt (ratio * 1000.0) : 0;
+    hints->aspect_ratio_height = ratio > 0.0 ? 1000 : 0;
+    return true;
+}
+
+juce::Rectangle<int> ClapPlugin::constrainedEditorSize (uint32_t width, uint32_t height) const
+{
+    // The VST3 editor's size check: within the limits, then the aspect ratio kept by moving
+    // the side that is too long, held to the limits again.
+    const auto scale = editorScale();
+    auto w = (float) width / scale;
+    auto h = (float) height / scale;
+    if (const auto* constrainer = editor->getConstrainer())
+    {
+        const auto minW = (float) constrainer->getMinimumWidth(), maxW = (float) constrainer->getMaximumWidth();
+        const auto minH = (float) constrainer->getMinimumHeight(), maxH = (float) constrainer->getMaximumHeight();
+        w = juce::jlimit (minW, maxW, w);
+        h = juce::jlimit (minH, maxH, h);
+        if (const auto ratio = (float) constrainer->getFixedAspectRatio(); ratio > 0.0f)
+        {
+            if (w / h > ratio)
+            {
+                w = h * ratio;
+                if (w > maxW || w < minW)
+                {
+                    w = juce::jlimit (minW, maxW, w);
+                    h = w / ratio;
+                }
+            }
+            else
+            {
+                h = w / ratio;
+                if (h > maxH || h < minH)
+                {
+                    h = juce::jlimit (minH, maxH, h);
+                    w = h * ratio;
+                }
+            }
+        }
+    }
+    return { juce::roundToInt (w), juce::roundToInt (h) };
+}
+
+bool ClapPlugin::guiAdjustSize (uint32_t* width, uint32_t* height) const
+{
+    if (editor == nullptr || width == nullptr || height == nullptr || ! guiCanResize())
+        return false;
+    const auto size = constrainedEditorSize (*width, *height);
+    const auto scale = editorScale();
+    *width = (uint32_t) juce::roundToInt ((float) size.getWidth() * scale);
+    *height = (uint32_t) juce::roundToInt ((float) size.getHeight() * scale);
+    return true;
+}
+
+bool ClapPlugin::guiSetSize (uint32_t width, uint32_t height)
+{
+    jassert (isMainThread());
+    if (editor == nullptr || width == 0 || height == 0)
+        return false;
+    const auto size = constrainedEditorSize (width, height);
+    const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
+    editor->setSize (size.getWidth(), size.getHeight());
+    return true;
+}
+
+bool ClapPlugin::guiSetParent (const clap_window_t* window)
+{
+    jassert (isMainThread());
+    if (editor == nullptr || window == nullptr || window->api == nullptr || std::strcmp (window->api, windowApi) != 0)
+        return false;
+   #if JUCE_WINDOWS
+    auto* native = window->win32;
+   #else
+    auto* native = reinterpret_cast<void*> (window->x11);
+   #endif
+    if (native == nullptr)
+        return false;
+    editor->setOpaque (true);
+    editor->addToDesktop (0, native);
+    return true;
+}
+
+bool ClapPlugin::guiShow (bool visible)
+{
+    if (editor == nullptr)
+        return false;
+    editor->setVisible (visible);
+    return true;
+}
+
+void ClapPlugin::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    // A size the editor chose itself (its opening size asked again, a host's stale layout
+    // corrected): the host resizes its window to it.
+    if (! wasResized || resizingFromHost || &component != editor.get() || hostGui == nullptr || hostGui->request_resize == nullptr)
+        return;
+    uint32_t width = 0, height = 0;
+    if (guiGetSize (&width, &height))
+        hostGui->request_resize (host, width, height);
+}
