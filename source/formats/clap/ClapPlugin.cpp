@@ -114,6 +114,9 @@ bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFramesIn)
     sampleRate = rate;
     maxFrames = maxFramesIn;
     spareChannels.setSize (2, (int) maxFrames);
+    // A host sends its modulation again after activating.
+    for (int i = 0; i < 10; ++i)
+        processor->setModulation (i, 0.0f);
     processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
     processor->prepareToPlay (sampleRate, (int) maxFrames);
     active = true;
