@@ -94,7 +94,9 @@ ClapHost::ClapHost (const std::string& modulePath, Loop loopIn) : loop (loopIn),
     hostParams.clear = [] (const clap_host_t* h, clap_id, clap_param_clear_flags) { host (h).checkMainThread ("params.clear"); };
     hostParams.request_flush = [] (const clap_host_t* h) {
         host (h).checkNotAudioThread ("params.request_flush");
-        ++const_cast<ClapHost&> (host (h)).flushRequests;
+        auto& self = const_cast<ClapHost&> (host (h));
+        ++self.flushRequests;
+        self.flushPending.store (true);
     };
     hostState.mark_dirty = [] (const clap_host_t* h) {
         host (h).checkMainThread ("state.mark_dirty");
@@ -214,23 +216,28 @@ void ClapHost::onAudioThread (const std::function<void()>& work)
 
 void ClapHost::onAudioThreadWhile (const std::function<void()>& audioWork, const std::function<void()>& mainWork)
 {
-    std::atomic<bool> done { false };
+    // The thread is the audio thread before it runs anything, and until it has ended: the
+    // main loop never flushes while it may be processing.
+    std::atomic<bool> done { false }, named { false };
     std::thread audio ([&] {
-        audioThread.store (std::this_thread::get_id());
+        while (! named.load())
+            std::this_thread::yield();
         if (instance->start_processing (instance))
         {
             audioWork();
             instance->stop_processing (instance);
         }
-        audioThread.store ({});
         done.store (true);
     });
+    audioThread.store (audio.get_id());
+    named.store (true);
     while (mainWork != nullptr && ! done.load())
     {
         mainWork();
         serviceOnce (1);
     }
     audio.join();
+    audioThread.store ({});
 }
 
 const clap_input_events_t* ClapHost::EventList::input()
@@ -353,6 +360,13 @@ void ClapHost::serviceOnce (int maximumWaitMilliseconds)
     checkMainThread ("host: main loop");
     if (callbackRequested.exchange (false))
         instance->on_main_thread (instance);
+    // While the audio thread runs, the plug-in sends its events from process() instead.
+    if (audioThread.load() == std::thread::id() && flushPending.exchange (false))
+        if (const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS))
+        {
+            EventList none;
+            params->flush (instance, none.input(), flushedEvents.output());
+        }
 
     const auto now = std::chrono::steady_clock::now();
     auto wait = std::chrono::milliseconds (maximumWaitMilliseconds);

@@ -103,8 +103,10 @@ public:
     int fdCallbacks() const noexcept { return fdCalls; }
 
     //==============================================================================
-    /** What the plug-in asked of the host. */
+    /** What the plug-in asked of the host. A flush it asks for while nothing plays is done
+        from the main loop, and what it sends then is kept in flushedEvents. */
     std::atomic<int> flushRequests { 0 }, rescans { 0 }, stateMarkedDirty { 0 };
+    EventList flushedEvents;
     std::function<bool (uint32_t, uint32_t)> onResizeRequest; // main thread; default: refused
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
@@ -136,7 +138,7 @@ private:
 
     std::thread::id mainThread;
     std::atomic<std::thread::id> audioThread {};
-    std::atomic<bool> callbackRequested { false };
+    std::atomic<bool> callbackRequested { false }, flushPending { false };
 
     struct Timer
     {
