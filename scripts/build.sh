@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Kravell (Release), installs Kravell.vst3 and Kravell.lv2 where Linux hosts look for
-# them (~/.vst3, ~/.lv2), the VST3 factory presets where their preset browsers look
+# Builds Kravell (Release), installs Kravell.vst3, Kravell.lv2 and Kravell.clap where Linux hosts
+# look for them (~/.vst3, ~/.lv2, ~/.clap), the VST3 factory presets where their preset browsers look
 # (~/.vst3/presets/Dornel Audio/Kravell) and the standalone app as ~/.local/bin/kravell with its desktop entry,
 # and runs the main job: renders the built-in demo drum loop through the plug-in's code.
 set -euo pipefail
@@ -12,7 +12,7 @@ build="$root/build"
 # The LV2's UI description is written by the framework's helper, which opens the editor to
 # learn whether it can be resized: without a display it says it cannot (ui:noUserResize).
 ensure_display
-configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -- Kravell_VST3 Kravell_LV2 Kravell_Standalone kravell-render kravell-shots KravellVst3Presets
+configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -- Kravell_VST3 Kravell_LV2 Kravell_CLAP Kravell_Standalone kravell-render kravell-shots KravellVst3Presets
 
 artefacts="$build/Kravell_artefacts/Release"
 add_vst3_snapshots "$artefacts/VST3/Kravell.vst3" "$build/juce_vst3_helper"
@@ -28,6 +28,7 @@ install_bundle()
 }
 install_bundle "$artefacts/VST3/Kravell.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Kravell.lv2" "$HOME/.lv2"
+install_bundle "$artefacts/CLAP/Kravell.clap" "$HOME/.clap"
 factory_presets="$HOME/.vst3/presets/Dornel Audio/Kravell"
 rm -rf "$factory_presets"
 mkdir -p "$factory_presets"

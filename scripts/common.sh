@@ -42,8 +42,8 @@ check_portable_binaries()
 {
     local folder="$1" binary file needed permitted library glibc glibcxx exported
     local allowed="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 $target_loader libgcc_s.so.1 libstdc++.so.6 libfreetype.so.6 libfontconfig.so.1"
-    local binaries=("Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" Kravell.lv2/libKravell.so bin/kravell)
-    [ -d "$folder/usr" ] && binaries=("usr/lib/vst3/${binaries[0]}" "usr/lib/lv2/${binaries[1]}" usr/bin/kravell)
+    local binaries=("Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" Kravell.lv2/libKravell.so Kravell.clap bin/kravell)
+    [ -d "$folder/usr" ] && binaries=("usr/lib/vst3/${binaries[0]}" "usr/lib/lv2/${binaries[1]}" usr/lib/clap/Kravell.clap usr/bin/kravell)
     for binary in "${binaries[@]}"; do
         file="$folder/$binary"
         [ -f "$file" ] || { echo "no $binary in $folder" >&2; return 1; }
@@ -189,6 +189,7 @@ write_framework_notices()
         "The VST3 SDK 3.7.12 (used under the GPLv3)" "$juce/modules/juce_audio_processors/format_types/VST3_SDK/LICENSE.txt" \
         "The GNU General Public License, version 3 (the VST3 SDK's licence here)" /usr/share/common-licenses/GPL-3 \
         "DejaVu Sans (the editor's typeface, built in)" /usr/share/doc/fonts-dejavu-core/copyright \
+        "The CLAP headers (Kravell.clap's interface)" "$root/packaging/notices/clap-headers.txt" \
         "$@"
 }
 

@@ -162,7 +162,7 @@ native_foreign_dpkg_database()
 native_stage()
 {
     local built
-    for built in "$native_artefacts/VST3/Kravell.vst3" "$native_artefacts/LV2/Kravell.lv2" "$native_artefacts/Standalone/Kravell"; do
+    for built in "$native_artefacts/VST3/Kravell.vst3" "$native_artefacts/LV2/Kravell.lv2" "$native_artefacts/CLAP/Kravell.clap" "$native_artefacts/Standalone/Kravell"; do
         [ -e "$built" ] || native_fail "not built: $built (run ./scripts/build.sh first)"
     done
     [ "$(ls "$target_build/vst3-presets/"*.vstpreset 2> /dev/null | wc -l)" -eq 8 ] \
@@ -171,16 +171,17 @@ native_stage()
     rm -rf "$native_work"
     local usr="$native_staging/usr"
     local presets="$usr/share/vst3/presets/Dornel Audio/Kravell" doc="$usr/share/doc/kravell"
-    mkdir -p "$usr/bin" "$usr/lib/vst3" "$usr/lib/lv2" "$usr/share/applications" "$usr/share/man/man1" \
+    mkdir -p "$usr/bin" "$usr/lib/vst3" "$usr/lib/lv2" "$usr/lib/clap" "$usr/share/applications" "$usr/share/man/man1" \
         "$usr/share/icons/hicolor/scalable/apps" "$usr/share/icons/hicolor/256x256/apps" "$presets" "$doc"
     cp -R "$native_artefacts/VST3/Kravell.vst3" "$usr/lib/vst3/"
     cp -R "$native_artefacts/LV2/Kravell.lv2" "$usr/lib/lv2/"
+    cp "$native_artefacts/CLAP/Kravell.clap" "$usr/lib/clap/"
     [ -f "$usr/lib/vst3/Kravell.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB446F726E4B726176_snapshot.png" ] \
         || native_fail "the VST3 has no snapshots (build.sh and test.sh add them)"
     cp "$target_build/vst3-presets/"*.vstpreset "$presets/"
     cp "$native_artefacts/Standalone/Kravell" "$usr/bin/kravell"
     # What ships carries no symbols beyond those the hosts and the loader need.
-    "${target_tools}strip" --strip-unneeded "$usr/bin/kravell" "$usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" "$usr"/lib/lv2/Kravell.lv2/*.so
+    "${target_tools}strip" --strip-unneeded "$usr/bin/kravell" "$usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" "$usr"/lib/lv2/Kravell.lv2/*.so "$usr/lib/clap/Kravell.clap"
     sed 's|@KRAVELL_BINARY@|/usr/bin/kravell|' "$root/packaging/linux/kravell.desktop" > "$usr/share/applications/kravell.desktop"
     cp "$root/packaging/icons/kravell.svg" "$usr/share/icons/hicolor/scalable/apps/"
     rsvg-convert -w 256 -h 256 "$root/packaging/icons/kravell.svg" -o "$usr/share/icons/hicolor/256x256/apps/kravell.png"
@@ -226,7 +227,7 @@ native_build_deb()
     local depends
     depends="$(cd "$native_work" && DEB_HOST_ARCH="$target_deb_arch" dpkg-shlibdeps "${foreign[@]}" -O -e"$native_staging/usr/bin/kravell" \
         -e"$native_staging/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" \
-        -e"$native_staging/usr/lib/lv2/Kravell.lv2/libKravell.so" 2> "$native_work/shlibdeps.log" \
+        -e"$native_staging/usr/lib/lv2/Kravell.lv2/libKravell.so" -e"$native_staging/usr/lib/clap/Kravell.clap" 2> "$native_work/shlibdeps.log" \
         | sed -n 's/^shlibs:Depends=//p')" || { cat "$native_work/shlibdeps.log" >&2; native_fail "dpkg-shlibdeps failed"; }
     [ -n "$depends" ] || { cat "$native_work/shlibdeps.log" >&2; native_fail "dpkg-shlibdeps found no dependencies"; }
     # Debian 13 and Ubuntu 24.04 renamed ALSA's library package for 64-bit time.

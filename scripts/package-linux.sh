@@ -24,21 +24,21 @@ artefacts="$target_build/Kravell_artefacts/Release"
 package_name="Kravell-$kravell_version-linux-$target_arch"
 work="$target_build/package"
 staging="$work/$package_name"
-for built in "$artefacts/VST3/Kravell.vst3" "$artefacts/LV2/Kravell.lv2" "$artefacts/Standalone/Kravell"; do
+for built in "$artefacts/VST3/Kravell.vst3" "$artefacts/LV2/Kravell.lv2" "$artefacts/CLAP/Kravell.clap" "$artefacts/Standalone/Kravell"; do
     [ -e "$built" ] || { echo "not built: $built (run ./scripts/build.sh, or build-arm64.sh for arm64, first)" >&2; exit 1; }
 done
 
 rm -rf "$work"
 mkdir -p "$staging/bin" "$staging/share/applications" "$staging/share/kravell" \
     "$staging/share/icons/hicolor/scalable/apps" "$staging/share/icons/hicolor/256x256/apps" "$root/dist"
-cp -R "$artefacts/VST3/Kravell.vst3" "$artefacts/LV2/Kravell.lv2" "$staging/"
+cp -R "$artefacts/VST3/Kravell.vst3" "$artefacts/LV2/Kravell.lv2" "$artefacts/CLAP/Kravell.clap" "$staging/"
 [ -f "$staging/Kravell.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB446F726E4B726176_snapshot.png" ] \
     || { echo "the VST3 has no snapshots (build.sh and test.sh add them)" >&2; exit 1; }
 mkdir -p "$staging/share/vst3/presets/Dornel Audio/Kravell"
 cp "$target_build/vst3-presets/"*.vstpreset "$staging/share/vst3/presets/Dornel Audio/Kravell/"
 install -m 755 "$artefacts/Standalone/Kravell" "$staging/bin/kravell"
 # What ships carries no symbols beyond those the hosts and the loader need.
-"${target_tools}strip" --strip-unneeded "$staging/bin/kravell" "$staging/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" "$staging"/Kravell.lv2/*.so
+"${target_tools}strip" --strip-unneeded "$staging/bin/kravell" "$staging/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" "$staging"/Kravell.lv2/*.so "$staging/Kravell.clap"
 cp "$root/packaging/linux/kravell.desktop" "$staging/share/applications/"
 cp "$root/packaging/icons/kravell.svg" "$staging/share/icons/hicolor/scalable/apps/"
 rsvg-convert -w 256 -h 256 "$root/packaging/icons/kravell.svg" -o "$staging/share/icons/hicolor/256x256/apps/kravell.png"

@@ -175,7 +175,7 @@ in_chroot dpkg -L kravell | grep -v '^/\.$' | LC_ALL=C sort > "$work/installed.l
 deb_paths "$deb" | sed 's|/$||' > "$work/deb.list"
 cmp -s "$work/installed.list" "$work/deb.list" || fail "dpkg -L differs from the package's contents: $(diff "$work/deb.list" "$work/installed.list" | head -n 5)"
 grep -qx 'Exec=/usr/bin/kravell' "$chroot_dir/usr/share/applications/kravell.desktop" || fail "the menu entry does not start /usr/bin/kravell"
-for binary in /usr/bin/kravell "/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" /usr/lib/lv2/Kravell.lv2/libKravell.so; do
+for binary in /usr/bin/kravell "/usr/lib/vst3/Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" /usr/lib/lv2/Kravell.lv2/libKravell.so /usr/lib/clap/Kravell.clap; do
     in_chroot ldd "$binary" > "$work/ldd.log" 2>&1 || { cat "$work/ldd.log"; fail "ldd cannot read $binary in the chroot"; }
     ! grep -q 'not found' "$work/ldd.log" || { cat "$work/ldd.log"; fail "$binary needs a library the package did not bring"; }
 done

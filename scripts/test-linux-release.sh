@@ -17,7 +17,7 @@ on_exit 'rm -rf "$scratch"'
 
 tar -xzf "$archive" -C "$scratch"
 unpacked="$scratch/$package_name"
-for part in "Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" Kravell.lv2/libKravell.so bin/kravell install.sh uninstall.sh \
+for part in "Kravell.vst3/Contents/$target_bundle_dir/Kravell.so" Kravell.lv2/libKravell.so Kravell.clap bin/kravell install.sh uninstall.sh \
     INSTALL.txt LICENSE THIRD-PARTY-NOTICES.txt share/applications/kravell.desktop share/icons/hicolor/scalable/apps/kravell.svg; do
     [ -e "$unpacked/$part" ] || fail "the archive has no $part"
 done
@@ -41,7 +41,7 @@ echo "an older build's file" > "$home/.vst3/Kravell.vst3/Contents/left-over.txt"
 printf '<?xml version="1.0"?>\n<KravellPreset name="Mine"/>\n' > "$home/.config/DornelAudio/Kravell/version_$kravell_version/Presets/Mine.xml"
 HOME="$home" "$unpacked/install.sh" > "$scratch/install.log"
 cat "$scratch/install.log"
-for installed in .vst3/Kravell.vst3 .lv2/Kravell.lv2 .local/bin/kravell .local/share/applications/kravell.desktop \
+for installed in .vst3/Kravell.vst3 .lv2/Kravell.lv2 .clap/Kravell.clap .local/bin/kravell .local/share/applications/kravell.desktop \
     .local/share/icons/hicolor/scalable/apps/kravell.svg .local/share/icons/hicolor/256x256/apps/kravell.png \
     .local/share/kravell/uninstall.sh; do
     [ -e "$home/$installed" ] || fail "install.sh did not install ~/$installed"
@@ -80,6 +80,11 @@ HOME="$home" KRAVELL_VST3_BUNDLE="$home/.vst3/Kravell.vst3" KRAVELL_VST3_PRESETS
     || { tail -n 40 "$scratch/presets.log"; fail "the installed VST3 factory presets do not restore into the installed VST3"; }
 echo "the installed factory presets restore into the installed VST3: $(tail -n 1 "$scratch/presets.log")"
 
+echo "-- the CLAP tests on the installed CLAP (against the installed VST3)"
+HOME="$home" KRAVELL_CLAP_MODULE="$home/.clap/Kravell.clap" KRAVELL_VST3_BUNDLE="$home/.vst3/Kravell.vst3" "$root/build/tests/KravellClapTests" --gtest_brief=1 > "$scratch/clap.log" 2>&1 \
+    || { tail -n 40 "$scratch/clap.log"; fail "the CLAP tests fail on the installed CLAP"; }
+tail -n 1 "$scratch/clap.log"
+
 echo "-- the editor looks the same on a desktop without DejaVu Sans"
 # A fontconfig that knows no fonts at all: the text must still be drawn, in the built-in face.
 printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' "$scratch/fontcache" > "$scratch/no-fonts.conf"
@@ -114,7 +119,7 @@ prefix="$scratch/usr-local"
 mkdir -p "$prefix/share/applications"
 touch "$prefix/share/applications/other-app.desktop"
 "$unpacked/install.sh" --system --prefix "$prefix" > /dev/null
-for installed in lib/vst3/Kravell.vst3 lib/lv2/Kravell.lv2 bin/kravell share/applications/kravell.desktop share/icons/hicolor/scalable/apps/kravell.svg \
+for installed in lib/vst3/Kravell.vst3 lib/lv2/Kravell.lv2 lib/clap/Kravell.clap bin/kravell share/applications/kravell.desktop share/icons/hicolor/scalable/apps/kravell.svg \
     "share/vst3/presets/Dornel Audio/Kravell/Punchy Kicks.vstpreset"; do
     [ -e "$prefix/$installed" ] || fail "install.sh --system did not install $installed"
 done

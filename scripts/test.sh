@@ -108,13 +108,13 @@ start_background "$linux_packages_log" '
     echo "the rpm: $(basename "${native_packages[1]}")"'
 tsan_build_log="$root/build/tsan-build.log"
 start_background "$tsan_build_log" \
-    'configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests'
+    'configure_and_build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=thread -DKRAVELL_BUILD_BENCHMARKS=OFF -- KravellThreadTests KravellDamagedStateRaceTests KravellClapEditorTests'
 echo "beside the next stages: the Windows package's tests under Wine, the Linux archive and packages, and the ThreadSanitizer build (logs: build/windows-tests.log, build/linux-packages.log, build/tsan-build.log)"
 
 stage "sanitizers: address, undefined (build and tests)"
 run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRAVELL_SANITIZERS=address,undefined -DKRAVELL_BUILD_BENCHMARKS=OFF
 
-stage "sanitizer: thread (audio, state and preset threads together; damaged states restored while the bundle plays)"
+stage "sanitizer: thread (audio, state and preset threads together; damaged states restored while the bundle plays; the CLAP editor turned while it plays)"
 wait_for_background "$tsan_build_log" "the ThreadSanitizer build"
 tail -n 2 "$tsan_build_log"
 (cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --output-on-failure -L threads --parallel "$jobs" --timeout 600)

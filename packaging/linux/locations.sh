@@ -25,12 +25,14 @@ kravell_locations()
     if [ "$1" = system ]; then
         vst3_dir="$2/lib/vst3"
         lv2_dir="$2/lib/lv2"
+        clap_dir="$2/lib/clap"
         bin_dir="$2/bin"
         share="$2/share"
         vst3_presets_dir="$share/vst3/presets/Dornel Audio/Kravell"
     else
         vst3_dir="$HOME/.vst3"
         lv2_dir="$HOME/.lv2"
+        clap_dir="$HOME/.clap"
         bin_dir="$HOME/.local/bin"
         share="$HOME/.local/share"
         vst3_presets_dir="$HOME/.vst3/presets/Dornel Audio/Kravell"
