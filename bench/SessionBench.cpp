@@ -4,10 +4,13 @@
 // instance (what the instances' memory costs once they no longer share the caches), the
 // memory one instance holds, and what it takes to create, prepare and destroy one.
 //
-// Built twice: kravell-session-bench drives the processor directly and the built LV2 through
-// lilv; kravell-session-bench-vst3 loads the built VST3 through the framework's hosting (which
-// cannot share a binary with the plug-in's own code). Arguments pick the hosts to run
-// ("processor", "lv2", "vst3"), "quick" runs shorter measurements.
+// Built twice: kravell-session-bench drives the processor directly; kravell-session-bench-vst3
+// loads the built VST3 through the framework's hosting (which cannot share a binary with the
+// plug-in's own code) and through its bare interfaces. Both load the built LV2 through lilv and
+// the built CLAP through our CLAP host, with and without one automation event per block.
+// Arguments pick the hosts to run ("processor", "lv2", "vst3", "vst3-bare", "clap",
+// "clap-events"); "quick" runs shorter measurements; "formats" measures one instance at
+// blocks of 32 and 512 of every host and prints each against the bare VST3 (or the processor).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,18 +33,19 @@
  #include "common/MessagePump.h"
 #else
  #include "processor/PluginProcessor.h"
-
- #include <lilv/lilv.h>
- #include <lv2/atom/atom.h>
- #include <lv2/buf-size/buf-size.h>
- #include <lv2/options/options.h>
- #include <lv2/urid/urid.h>
-
- #include "lv2/UridTable.h"
- #include "support/BuildPaths.h"
-
- #include <map>
 #endif
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include "claphost/ClapHost.h"
+#include "lv2/UridTable.h"
+#include "support/BuildPaths.h"
+
+#include <map>
 
 namespace
 {
@@ -110,6 +114,7 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
+#endif
 
 /** The built LV2 through lilv, as Ardour, Carla or jalv load it: URID map, options with the
     block length, audio, event and control ports connected. */
@@ -228,7 +233,55 @@ private:
     std::vector<uint64_t> eventsOut = std::vector<uint64_t> (512);
     LV2_URID sequenceType = 0, chunkType = 0;
 };
-#else
+
+/** The built CLAP through our CLAP host, in place, as CLAP hosts hand it a block: without
+    events, or with one automation event per block (the output level moving by a hundredth of a
+    dB, half-way through the block, as a drawn automation curve does). */
+class ClapTrack final : public Track
+{
+public:
+    explicit ClapTrack (bool automatedIn) : host (buildPaths::clapModule), automated (automatedIn)
+    {
+        for (int c = 0; c < 2; ++c)
+            input[c] = buffers[(size_t) c].data();
+        clap_param_info_t info {};
+        const auto* params = host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+        if (! host.error().empty() || params == nullptr || ! params->get_info (host.plugin(), 9, &info))
+            return;
+        for (int i = 0; i < 2; ++i)
+            events[i].add (ClapHost::valueEvent (info.id, 0, -0.5 + 0.01 * i));
+        loaded = true;
+    }
+
+    bool isLoaded() const { return loaded; }
+
+    void prepare (int) override
+    {
+        host.deactivate();
+        host.activate (sampleRate, (uint32_t) maxBlock);
+    }
+
+    void process (int numSamples) override
+    {
+        ClapHost::EventList* in = nullptr;
+        if (automated)
+        {
+            in = &events[next];
+            next = 1 - next;
+            const_cast<clap_event_header_t&> ((*in)[0]).time = (uint32_t) numSamples / 2;
+        }
+        host.process (input, input, (uint32_t) numSamples, in);
+    }
+
+private:
+    ClapHost host;
+    bool automated, loaded = false;
+    int next = 0;
+    ClapHost::EventList events[2];
+    std::array<std::array<float, maxBlock>, 2> buffers {};
+};
+
+#if KRAVELL_SESSION_BENCH_VST3
 /** The built VST3 through the framework's hosting, as a JUCE-based DAW loads it. */
 class Vst3Track final : public Track
 {
@@ -308,23 +361,29 @@ struct Host
     std::function<std::unique_ptr<Track>()> create;
 };
 
+/** A host that creates tracks of one kind, and none where its plug-in cannot be loaded. */
+template <typename Kind, typename... Arguments>
+Host hostOf (const char* name, Arguments... arguments)
+{
+    return { name, [=]() -> std::unique_ptr<Track>
+             {
+                 auto track = std::make_unique<Kind> (arguments...);
+                 return track->isLoaded() ? std::move (track) : nullptr;
+             } };
+}
+
 std::vector<Host> availableHosts()
 {
 #if KRAVELL_SESSION_BENCH_VST3
-    return { { "vst3", []() -> std::unique_ptr<Track>
-               {
-                   auto track = std::make_unique<Vst3Track>();
-                   return track->isLoaded() ? std::move (track) : nullptr;
-               } },
-             { "vst3-bare", [] { return std::unique_ptr<Track> (std::make_unique<BareVst3Track>()); } } };
+    std::vector<Host> hosts { hostOf<Vst3Track> ("vst3"),
+                              { "vst3-bare", [] { return std::unique_ptr<Track> (std::make_unique<BareVst3Track>()); } } };
 #else
-    return { { "processor", [] { return std::unique_ptr<Track> (std::make_unique<ProcessorTrack>()); } },
-             { "lv2", []() -> std::unique_ptr<Track>
-               {
-                   auto track = std::make_unique<Lv2Track>();
-                   return track->isLoaded() ? std::move (track) : nullptr;
-               } } };
+    std::vector<Host> hosts { { "processor", [] { return std::unique_ptr<Track> (std::make_unique<ProcessorTrack>()); } } };
 #endif
+    hosts.push_back (hostOf<Lv2Track> ("lv2"));
+    hosts.push_back (hostOf<ClapTrack> ("clap", false));
+    hosts.push_back (hostOf<ClapTrack> ("clap-events", true));
+    return hosts;
 }
 
 /** Lets messages the instances posted be delivered before they go (the VST3 wrapper posts
@@ -486,14 +545,43 @@ void measureInstanceCosts (const Host& host)
                  createSeconds * 1.0e6 / batch, prepareSeconds * 1.0e6 / batch, destroySeconds * 1.0e6 / batch);
 }
 
+/** One instance of every host at blocks of 32 and 512, in one run, each against the first
+    host measured (the bare VST3, or the processor), and the CLAP with one event per block
+    against the CLAP without. */
+int compareFormats (const std::vector<Host>& hosts, int numSamples)
+{
+    std::printf ("CPU: %s; load average at start: %s\n", cpuName().c_str(), loadAverage().c_str());
+    std::printf ("Thread CPU ns per stereo frame, one instance (48 kHz, drum loop, plug-in time alone; lower quartiles of short stretches)\n");
+    std::printf ("  %-12s %14s %14s\n", "host", "block 32", "block 512");
+    std::map<std::string, std::array<double, 2>> figures;
+    const std::string reference = hosts.empty() ? "" : (std::string (hosts[0].name) == "vst3" && hosts.size() > 1 ? hosts[1].name : hosts[0].name);
+    for (const auto& host : hosts)
+    {
+        auto& row = figures[host.name];
+        for (int i = 0; i < 2; ++i)
+            row[(size_t) i] = measure (host, 1, i == 0 ? 32 : 512, numSamples);
+        std::printf ("  %-12s %11.2f ns %11.2f ns", host.name, row[0], row[1]);
+        if (figures.count (reference) != 0 && host.name != reference)
+            std::printf ("   %.3fx %.3fx %s", row[0] / figures[reference][0], row[1] / figures[reference][1], reference.c_str());
+        if (std::string (host.name) == "clap-events" && figures.count ("clap") != 0)
+            std::printf (", %.3fx %.3fx clap", row[0] / figures["clap"][0], row[1] / figures["clap"][1]);
+        std::printf ("\n");
+        std::fflush (stdout);
+    }
+    std::printf ("load average at end: %s\n", loadAverage().c_str());
+    return 0;
+}
+
 int runSession (int argc, char** argv)
 {
     std::vector<std::string> wanted;
-    auto quick = false;
+    auto quick = false, formats = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string (argv[i]) == "quick")
             quick = true;
+        else if (std::string (argv[i]) == "formats")
+            formats = true;
         else
             wanted.push_back (argv[i]);
     }
@@ -501,6 +589,9 @@ int runSession (int argc, char** argv)
     auto hosts = availableHosts();
     if (! wanted.empty())
         hosts.erase (std::remove_if (hosts.begin(), hosts.end(), [&] (const Host& h) { return std::find (wanted.begin(), wanted.end(), h.name) == wanted.end(); }), hosts.end());
+
+    if (formats)
+        return compareFormats (hosts, quick ? 60 : 400);
 
     std::printf ("CPU: %s; load average at start: %s\n", cpuName().c_str(), loadAverage().c_str());
 #if ! KRAVELL_SESSION_BENCH_VST3

@@ -60,14 +60,14 @@ struct ClapEventLoop::Impl final : private juce::LinuxEventLoopInternal::Listene
                 registered.insert (fd);
     }
 
-    void servicePending()
+    /** Runs the callbacks of the descriptors that are ready (a callback may read, and must
+        not wait); with watchedToo false, only of those the host does not watch for us. */
+    void servicePending (bool watchedToo)
     {
-        // Only the descriptors that are ready: a callback may read, and must not wait.
-        auto ready = juce::LinuxEventLoopInternal::getRegisteredFds();
         std::vector<pollfd> polled;
-        polled.reserve (ready.size());
-        for (auto fd : ready)
-            polled.push_back ({ fd, POLLIN, 0 });
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (watchedToo || registered.count (fd) == 0)
+                polled.push_back ({ fd, POLLIN, 0 });
         if (polled.empty() || ::poll (polled.data(), (nfds_t) polled.size(), 0) <= 0)
             return;
         for (const auto& entry : polled)
@@ -89,9 +89,8 @@ bool ClapEventLoop::onTimer (clap_id timerId)
 {
     if (timerId != impl->timerId)
         return false;
-    // Descriptors the host watches are polled here too, so nothing waits on a host that is
-    // slow to report them.
-    servicePending();
+    // What the host watches, it reports itself (on_fd), as soon as it is ready.
+    impl->servicePending (false);
     return true;
 }
 
@@ -101,7 +100,7 @@ void ClapEventLoop::onFd (int fd)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 
-void ClapEventLoop::servicePending() { impl->servicePending(); }
+void ClapEventLoop::servicePending() { impl->servicePending (true); }
 
 #else
 

@@ -566,6 +566,7 @@ void ClapPlugin::guiDestroy()
     jassert (isMainThread());
     juce::PopupMenu::dismissAllActiveMenus();
     editor->removeComponentListener (this);
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
 }
 
