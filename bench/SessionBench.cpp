@@ -9,7 +9,7 @@
 // plug-in's own code) and through its bare interfaces. Both load the built LV2 through lilv and
 // the built CLAP through our CLAP host, with and without one automation event per block.
 // Arguments pick the hosts to run ("processor", "lv2", "vst3", "vst3-bare", "clap",
-// "clap-events"); "quick" runs shorter measurements; "formats" measures one instance at
+// "clap-events", "clap-moving"); "quick" runs shorter measurements; "formats" measures one instance at
 // blocks of 32 and 512 of every host and prints each against the bare VST3 (or the processor).
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -228,19 +228,27 @@ private:
     LV2_Options_Option options[2] {};
     std::vector<LV2_Feature> features;
     std::vector<float> controls;
-    std::array<std::array<float, maxBlock>, 2> inputs {}, outputs {};
+    alignas (64) std::array<std::array<float, maxBlock>, 2> inputs {}, outputs {};
     LV2_Atom_Sequence eventsIn {};
     std::vector<uint64_t> eventsOut = std::vector<uint64_t> (512);
     LV2_URID sequenceType = 0, chunkType = 0;
 };
 
 /** The built CLAP through our CLAP host, in place, as CLAP hosts hand it a block: without
-    events, or with one automation event per block (the output level moving by a hundredth of a
-    dB, half-way through the block, as a drawn automation curve does). */
+    events, with one event per block that repeats the output level (what the adapter's event
+    handling costs), or one that moves it by a hundredth of a dB, half-way through the block,
+    as a drawn automation curve does (the engine then also follows a moving control). */
 class ClapTrack final : public Track
 {
 public:
-    explicit ClapTrack (bool automatedIn) : host (buildPaths::clapModule), automated (automatedIn)
+    enum class Events
+    {
+        none,
+        steady,
+        moving
+    };
+
+    explicit ClapTrack (Events eventsIn) : host (buildPaths::clapModule), kind (eventsIn)
     {
         for (int c = 0; c < 2; ++c)
             input[c] = buffers[(size_t) c].data();
@@ -249,7 +257,7 @@ public:
         if (! host.error().empty() || params == nullptr || ! params->get_info (host.plugin(), 9, &info))
             return;
         for (int i = 0; i < 2; ++i)
-            events[i].add (ClapHost::valueEvent (info.id, 0, -0.5 + 0.01 * i));
+            events[i].add (ClapHost::valueEvent (info.id, 0, kind == Events::moving ? -0.5 + 0.01 * i : info.default_value));
         loaded = true;
     }
 
@@ -264,7 +272,7 @@ public:
     void process (int numSamples) override
     {
         ClapHost::EventList* in = nullptr;
-        if (automated)
+        if (kind != Events::none)
         {
             in = &events[next];
             next = 1 - next;
@@ -275,10 +283,11 @@ public:
 
 private:
     ClapHost host;
-    bool automated, loaded = false;
+    Events kind;
+    bool loaded = false;
     int next = 0;
     ClapHost::EventList events[2];
-    std::array<std::array<float, maxBlock>, 2> buffers {};
+    alignas (64) std::array<std::array<float, maxBlock>, 2> buffers {};
 };
 
 #if KRAVELL_SESSION_BENCH_VST3
@@ -381,8 +390,9 @@ std::vector<Host> availableHosts()
     std::vector<Host> hosts { { "processor", [] { return std::unique_ptr<Track> (std::make_unique<ProcessorTrack>()); } } };
 #endif
     hosts.push_back (hostOf<Lv2Track> ("lv2"));
-    hosts.push_back (hostOf<ClapTrack> ("clap", false));
-    hosts.push_back (hostOf<ClapTrack> ("clap-events", true));
+    hosts.push_back (hostOf<ClapTrack> ("clap", ClapTrack::Events::none));
+    hosts.push_back (hostOf<ClapTrack> ("clap-events", ClapTrack::Events::steady));
+    hosts.push_back (hostOf<ClapTrack> ("clap-moving", ClapTrack::Events::moving));
     return hosts;
 }
 
@@ -563,7 +573,7 @@ int compareFormats (const std::vector<Host>& hosts, int numSamples)
         std::printf ("  %-12s %11.2f ns %11.2f ns", host.name, row[0], row[1]);
         if (figures.count (reference) != 0 && host.name != reference)
             std::printf ("   %.3fx %.3fx %s", row[0] / figures[reference][0], row[1] / figures[reference][1], reference.c_str());
-        if (std::string (host.name) == "clap-events" && figures.count ("clap") != 0)
+        if (std::string (host.name).rfind ("clap-", 0) == 0 && figures.count ("clap") != 0)
             std::printf (", %.3fx %.3fx clap", row[0] / figures["clap"][0], row[1] / figures["clap"][1]);
         std::printf ("\n");
         std::fflush (stdout);

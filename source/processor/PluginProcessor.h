@@ -66,6 +66,7 @@ public:
         parameter itself (what the editor shows, the state stores and the host reads back)
         keeps its value. Audio thread only, or before processing starts. */
     void setModulation (int parameterIndex, float plainOffset) noexcept;
+    float getModulation (int parameterIndex) const noexcept { return juce::isPositiveAndBelow (parameterIndex, 10) ? audio.modulation[parameterIndex] : 0.0f; }
 
     bool isPowerOn() const noexcept;
     int getModeIndex() const noexcept;

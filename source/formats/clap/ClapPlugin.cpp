@@ -264,7 +264,10 @@ clap_process_status ClapPlugin::process (const clap_process_t& data) noexcept
         const auto* event = in->get (in, i);
         if (event == nullptr)
             continue;
-        // Events come in time order; each takes effect at its sample.
+        // Events come in time order; each takes effect at its sample. One that changes nothing
+        // (hosts repeat automation values) does not split the block.
+        if (! changesAnything (*event))
+            continue;
         const auto at = std::min (event->time, frames);
         if (at > start && canProcess)
             renderPiece (channels, start, at);
@@ -309,13 +312,38 @@ void ClapPlugin::applyEvent (const clap_event_header_t& event) noexcept
     }
 }
 
+bool ClapPlugin::changesAnything (const clap_event_header_t& event) const noexcept
+{
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
+        return false;
+    if (event.type == CLAP_EVENT_PARAM_VALUE && event.size >= sizeof (clap_event_param_value_t))
+    {
+        const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
+        const auto index = indexOf (change.param_id);
+        return index >= 0 && std::isfinite (change.value) && ! juce::approximatelyEqual (parameters[index]->getValue(), normalisedValue (index, change.value));
+    }
+    if (event.type == CLAP_EVENT_PARAM_MOD && event.size >= sizeof (clap_event_param_mod_t))
+    {
+        const auto& modulation = reinterpret_cast<const clap_event_param_mod_t&> (event);
+        const auto index = indexOf (modulation.param_id);
+        return index >= 0 && ! juce::exactlyEqual (processor->getModulation (index), (float) modulation.amount);
+    }
+    return false;
+}
+
+float ClapPlugin::normalisedValue (int index, double plainValue) const noexcept
+{
+    const auto& parameter = *parameters[index];
+    const auto range = parameter.getNormalisableRange();
+    return parameter.convertTo0to1 (juce::jlimit (range.start, range.end, (float) plainValue));
+}
+
 void ClapPlugin::applyValue (int index, double plainValue) noexcept
 {
     if (! std::isfinite (plainValue))
         return;
     auto& parameter = *parameters[index];
-    const auto range = parameter.getNormalisableRange();
-    const auto normalised = parameter.convertTo0to1 (juce::jlimit (range.start, range.end, (float) plainValue));
+    const auto normalised = normalisedValue (index, plainValue);
     if (juce::approximatelyEqual (parameter.getValue(), normalised))
         return;
 

@@ -35,6 +35,8 @@ private:
     const void* getExtension (const char* extensionId) const;
     void onMainThread();
 
+    bool changesAnything (const clap_event_header_t& event) const noexcept;
+    float normalisedValue (int index, double plainValue) const noexcept;
     void applyEvent (const clap_event_header_t& event) noexcept;
     void applyValue (int index, double plainValue) noexcept;
     void renderPiece (float* const* channels, uint32_t start, uint32_t end) noexcept;
