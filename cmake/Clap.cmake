@@ -36,7 +36,10 @@ set_target_properties (Kravell_CLAP PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Kravell_artefacts/$<CONFIG>/CLAP")
 kravell_apply_sanitizers (Kravell_CLAP)
 kravell_hide_static_library_symbols (Kravell_CLAP)
-if (NOT WIN32)
+if (WIN32)
+    # The shipped module carries no symbols, as the VST3's.
+    target_link_options (Kravell_CLAP PRIVATE $<$<CONFIG:Release>:-s>)
+else ()
     # Nothing of the module is left unresolved until a host loads it, and nothing but the
     # entry point is seen from outside (template code of the standard library would be).
     target_link_options (Kravell_CLAP PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/clap-exports.map")

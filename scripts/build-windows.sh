@@ -99,6 +99,7 @@ package()
     mkdir -p "$staging" "$dist_dir"
     add_vst3_snapshots "$bundle" "$root/scripts/wine-run.sh" "$build_dir/juce_vst3_helper.exe"
     cp -R "$bundle" "$staging/"
+    cp "$build_dir/Kravell_artefacts/Release/CLAP/Kravell.clap" "$staging/"
     # The factory presets as the Linux build writes them through its own bundle (the state
     # is the same bytes on every system), for the hosts' preset browsers.
     configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=Release -- KravellVst3Presets > /dev/null
@@ -152,5 +153,5 @@ build_image_libraries
 rm -f "$build_dir/Kravell_artefacts/JuceLibraryCode/Kravell_resources.rc"
 # The framework's manifest helper runs under Wine during the build (scripts/wine-run.sh).
 configure_and_build "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKRAVELL_BUILD_BENCHMARKS=OFF \
-    -- Kravell_VST3 KravellWindowsHostTests KravellModuleHolder KravellSetupPage kravell-speed
+    -- Kravell_VST3 Kravell_CLAP KravellWindowsHostTests KravellModuleHolder KravellSetupPage kravell-speed
 [ "$mode" = --compile-only ] || package

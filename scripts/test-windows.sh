@@ -64,6 +64,7 @@ wineserver -w
 setup="$root/dist/Kravell-$kravell_version-windows-x64-setup.exe"
 vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$vst3_folder/Kravell.vst3"
+clap="$WINEPREFIX/drive_c/Program Files/Common Files/CLAP/Kravell.clap"
 install_folder="$WINEPREFIX/drive_c/Program Files/Dornel Audio/Kravell"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kravell'
 fail() { echo "FAIL: $*"; exit 1; }
@@ -85,6 +86,7 @@ wineserver -w
     || fail "no Kravell.vst3 bundle in Common Files\VST3"
 cmp -s "$bundle/Contents/x86_64-win/Kravell.vst3" "$root/build-windows/Kravell_artefacts/Release/VST3/Kravell.vst3/Contents/x86_64-win/Kravell.vst3" \
     || fail "the installed module is not the one built"
+cmp -s "$clap" "$root/build-windows/Kravell_artefacts/Release/CLAP/Kravell.clap" || fail "no Kravell.clap (the one built) in Common Files\CLAP"
 for file in "Uninstall Kravell.exe" LICENSE.txt THIRD-PARTY-NOTICES.txt Kravell.ico; do
     [ -f "$install_folder/$file" ] || fail "no $file in Program Files\Dornel Audio\Kravell"
 done
@@ -119,7 +121,7 @@ done
 snapshots="$bundle/Contents/Resources/Snapshots"
 [ -f "$snapshots/ABCDEF019182FAEB446F726E4B726176_snapshot.png" ] && [ -f "$snapshots/ABCDEF019182FAEB446F726E4B726176_snapshot_2.0x.png" ] \
     || fail "no snapshots for hosts' plug-in browsers in the installed bundle: $(ls "$snapshots" 2>&1)"
-echo "installed: Common Files\VST3\Kravell.vst3 (with its snapshots), the eight factory presets in ProgramData\VST3 Presets, Program Files\Dornel Audio\Kravell; Apps & features entry:"
+echo "installed: Common Files\VST3\Kravell.vst3 (with its snapshots), Common Files\CLAP\Kravell.clap, the eight factory presets in ProgramData\VST3 Presets, Program Files\Dornel Audio\Kravell; Apps & features entry:"
 sed -n 's/^    /    /p' "$work/uninstall-entry.txt"
 
 echo "== windows: the setup program over an installed Kravell"
@@ -159,17 +161,21 @@ for dll in advapi32 comctl32 comdlg32 d2d1 d3d11 dbghelp dcomp dwmapi dwrite dxg
            wininet winmm ws2_32; do
     system_dlls[$dll.dll]=1
 done
-imports=$(x86_64-w64-mingw32-objdump -p "$module" | awk '/DLL Name:/ { print tolower($3) }')
-[ -n "$imports" ] || { echo "FAIL: no imports read from $module"; exit 1; }
-unexpected=""
-for dll in $imports; do
-    [ -n "${system_dlls[$dll]:-}" ] || unexpected+=" $dll"
+for binary in "$module" "$clap"; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print tolower($3) }')
+    [ -n "$imports" ] || { echo "FAIL: no imports read from $binary"; exit 1; }
+    unexpected=""
+    for dll in $imports; do
+        [ -n "${system_dlls[$dll]:-}" ] || unexpected+=" $dll"
+    done
+    if [ -n "$unexpected" ]; then
+        echo "FAIL: $(basename "$binary") imports DLLs that Windows does not have:$unexpected"
+        exit 1
+    fi
+    echo "$(basename "$binary") imports ($(wc -w <<< "$imports") DLLs, all Windows' own): $(tr '\n' ' ' <<< "$imports")"
 done
-if [ -n "$unexpected" ]; then
-    echo "FAIL: the module imports DLLs that Windows does not have:$unexpected"
-    exit 1
-fi
-echo "imports ($(wc -w <<< "$imports") DLLs, all Windows' own): $(tr '\n' ' ' <<< "$imports")"
+clap_exports=$(x86_64-w64-mingw32-objdump -p "$clap" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
+grep -qw clap_entry <<< "$clap_exports" || { echo "FAIL: Kravell.clap does not export clap_entry"; exit 1; }
 exports=$(x86_64-w64-mingw32-objdump -p "$module" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
 for symbol in GetPluginFactory InitDll ExitDll; do
     grep -qw "$symbol" <<< "$exports" || { echo "FAIL: the module does not export $symbol"; exit 1; }
@@ -187,6 +193,7 @@ echo "== windows: the test host under Wine (the display-scale tests run below, o
 run_host_tests()
 {
     KRAVELL_VST3="C:/Program Files/Common Files/VST3/Kravell.vst3" \
+    KRAVELL_CLAP="C:/Program Files/Common Files/CLAP/Kravell.clap" \
     KRAVELL_DEMO_LOOP="Z:$work/demo-loop.wav" \
     KRAVELL_LINUX_RENDER="Z:$work/demo-loop-linux.wav" \
     KRAVELL_RENDER_SETTINGS="${settings[*]}" \
@@ -194,7 +201,7 @@ run_host_tests()
         timeout 900 "$root/scripts/wine-run.sh" "$root/build-windows/tests/windows/KravellWindowsHostTests.exe" "$@"
 }
 status=0
-run_host_tests --gtest_filter='-Hosts/EditorAtScale.*:EditorScaleChange.*' || status=$?
+run_host_tests --gtest_filter='-Hosts/EditorAtScale.*:EditorScaleChange.*:ClapEditor.*' || status=$?
 
 # The preset file, seen from Linux: in the prefix's real roaming application-data folder.
 preset="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/DornelAudio/Kravell/version_$kravell_version/Presets/Wine Kick.xml"
@@ -219,7 +226,7 @@ for percent in 100 125 150 200; do
     wineserver -k 2>/dev/null || true
     wineserver -w
     echo "-- $percent %"
-    KRAVELL_DISPLAY_SCALE="$percent" run_host_tests --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*' \
+    KRAVELL_DISPLAY_SCALE="$percent" run_host_tests --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:ClapEditor.*' \
         > "$work/scale-$percent.log" 2>&1 || status=$?
     tr -d '\r' < "$work/scale-$percent.log" | grep -E '^\[ scale|^\[  (PASSED|FAILED) |Failure|Expected|Which is|actual|  Actual' || true
     [ "$status" -eq 0 ] || { tr -d '\r' < "$work/scale-$percent.log" | tail -n 60; echo "FAIL: the editor at $percent % (log: ${work#"$root"/}/scale-$percent.log)"; exit "$status"; }
@@ -233,6 +240,7 @@ echo "== windows: silent uninstall (/S), keeping the user's presets"
 wine "$install_folder/Uninstall Kravell.exe" /S || fail "the silent uninstall failed (exit code $?)"
 wineserver -w
 [ ! -e "$bundle" ] || fail "the bundle is still installed"
+[ ! -e "$clap" ] && [ ! -e "$(dirname "$clap")" ] || fail "Kravell.clap or its emptied folder is still installed"
 [ ! -e "$install_folder" ] || fail "Program Files\Dornel Audio\Kravell is still there: $(ls "$install_folder")"
 # Gone, as reg says it, not merely unread.
 wine reg query "$uninstall_key" > "$work/uninstall-entry.txt" 2>&1 || true
@@ -240,7 +248,7 @@ grep -q "Unable to find the specified registry key" "$work/uninstall-entry.txt" 
     || fail "the Uninstall entry is still there: $(tr -d '\r' < "$work/uninstall-entry.txt")"
 [ -f "$preset" ] || fail "the uninstaller removed the user's preset"
 [ ! -e "$WINEPREFIX/drive_c/ProgramData/VST3 Presets" ] || fail "the factory presets are still installed: $(find "$WINEPREFIX/drive_c/ProgramData/VST3 Presets")"
-echo "removed: bundle, factory presets, uninstaller, licences and the Apps & features entry; kept: ${preset#"$WINEPREFIX"/}"
+echo "removed: bundle, CLAP (and its folder, empty), factory presets, uninstaller, licences and the Apps & features entry; kept: ${preset#"$WINEPREFIX"/}"
 
 echo "== windows: the setup program as a user runs it, page by page"
 "$root/scripts/windows-setup-walk.sh" "$setup" "$work"

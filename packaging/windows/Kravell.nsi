@@ -1,9 +1,11 @@
 ; Kravell's Windows setup program, built on Linux with NSIS (makensis) by scripts/build-windows.sh:
 ;   makensis -DVERSION=1.2.3 "-DCOPYRIGHT=..." -DSTAGING=<package folder> -DICON=<kravell.ico>
 ;            -DSIDEBAR=<164 x 314 BMP> -DOUTFILE=<setup.exe> Kravell.nsi
-; The package folder holds Kravell.vst3, "VST3 Presets", LICENSE.txt and THIRD-PARTY-NOTICES.txt.
+; The package folder holds Kravell.vst3, Kravell.clap, "VST3 Presets", LICENSE.txt and
+; THIRD-PARTY-NOTICES.txt.
 ;
-; It installs the bundle into the 64-bit common VST3 folder, where every host looks, and keeps
+; It installs the bundle into the 64-bit common VST3 folder, where every host looks, the CLAP
+; (a component the user may leave out) into the common CLAP folder, where CLAP hosts look, and keeps
 ; its uninstaller and the licences outside the bundle (hosts scan everything inside it), and the
 ; factory presets as VST3 preset files into the all-users factory preset folder, where hosts'
 ; preset browsers look (%PROGRAMDATA%\VST3 Presets\Dornel Audio\Kravell). It
@@ -20,11 +22,13 @@ ManifestDPIAware true
 !include "LogicLib.nsh"
 !include "x64.nsh"
 !include "FileFunc.nsh"
+!include "Sections.nsh"
 
 !define PRODUCT "Kravell"
 !define COMPANY "Dornel Audio"
 !define BUNDLE "Kravell.vst3"
 !define MODULE "Contents\x86_64-win\Kravell.vst3"
+!define CLAP "Kravell.clap"
 !define UNINSTALLER "Uninstall Kravell.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kravell"
 !define PRESETS "DornelAudio\Kravell\version_${VERSION}\Presets"
@@ -57,14 +61,14 @@ Var failed
 !define MUI_ABORTWARNING
 
 !define MUI_WELCOMEPAGE_TITLE "Welcome to ${PRODUCT} ${VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT}, the transient shaper by ${COMPANY}, as a VST3 plug-in for 64-bit hosts.$\r$\n$\r$\nClose your DAW before you go on: a plug-in that is in use cannot be replaced.$\r$\n$\r$\nClick Next to continue."
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT}, the transient shaper by ${COMPANY}, as VST3 and CLAP plug-ins for 64-bit hosts.$\r$\n$\r$\nClose your DAW before you go on: a plug-in that is in use cannot be replaced.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 
 !define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} is free software under the GNU Affero General Public License, version 3 or later."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "The licence lets you use ${PRODUCT} for any purpose. Click I Agree to install it."
 !insertmacro MUI_PAGE_LICENSE "${STAGING}\LICENSE.txt"
 
-!define MUI_COMPONENTSPAGE_TEXT_TOP "The plug-in goes where every VST3 host looks: $COMMONFILES64\VST3\${BUNDLE}.$\r$\nIts uninstaller and licences go into $INSTDIR."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "The VST3 goes where every VST3 host looks, $COMMONFILES64\VST3; the CLAP where CLAP hosts look, $COMMONFILES64\CLAP.$\r$\nThe uninstaller and licences go into $INSTDIR."
 !define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 
@@ -72,7 +76,7 @@ Var failed
 
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipAfterFailure
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} ${VERSION} is installed"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in $COMMONFILES64\VST3\${BUNDLE}.$\r$\n$\r$\nRescan plug-ins in your DAW: ${PRODUCT} appears under Fx / Dynamics from ${COMPANY}.$\r$\n$\r$\nTo remove it, use Apps && features (Installed apps) in the Windows settings."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is in $COMMONFILES64\VST3\${BUNDLE} (and $COMMONFILES64\CLAP\${CLAP} if you chose the CLAP).$\r$\n$\r$\nRescan plug-ins in your DAW: ${PRODUCT} appears under Fx / Dynamics from ${COMPANY}.$\r$\n$\r$\nTo remove it, use Apps && features (Installed apps) in the Windows settings."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -117,9 +121,15 @@ FunctionEnd
 !macro WAIT_UNTIL_REPLACEABLE un
 Function ${un}WaitUntilReplaceable
     retry:
-        IfFileExists "$COMMONFILES64\VST3\${BUNDLE}\${MODULE}" 0 free
+        IfFileExists "$COMMONFILES64\VST3\${BUNDLE}\${MODULE}" 0 vst3Free
         ClearErrors
         FileOpen $0 "$COMMONFILES64\VST3\${BUNDLE}\${MODULE}" a
+        IfErrors inUse
+        FileClose $0
+    vst3Free:
+        IfFileExists "$COMMONFILES64\CLAP\${CLAP}" 0 free
+        ClearErrors
+        FileOpen $0 "$COMMONFILES64\CLAP\${CLAP}" a
         IfErrors inUse
         FileClose $0
         Goto free
@@ -159,6 +169,19 @@ Section "VST3 plug-in (Common Files\VST3)" SectionPlugin
     ${EndIf}
 SectionEnd
 
+Section "CLAP plug-in (Common Files\CLAP)" SectionClap
+    ; Only the file, never the folder: other plug-ins live there too.
+    SetOutPath "$COMMONFILES64\CLAP"
+    ClearErrors
+    File "${STAGING}\${CLAP}"
+    ${If} ${Errors}
+        StrCpy $failed 1
+        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be written to $COMMONFILES64\CLAP\${CLAP}." /SD IDOK
+        SetErrorLevel 2
+        Abort "${PRODUCT} could not be written."
+    ${EndIf}
+SectionEnd
+
 Section "-Factory presets for hosts' preset browsers" SectionFactoryPresets
     ; %PROGRAMDATA%: the all-users application data folder. Replaced whole, so a preset an
     ; update renames or drops does not stay behind.
@@ -180,6 +203,10 @@ Section "-Uninstaller and licences" SectionUninstaller
     ${GetSize} "$COMMONFILES64\VST3\${BUNDLE}" "/S=0K" $0 $1 $2
     ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3
+    ${If} ${SectionIsSelected} ${SectionClap}
+        ${GetSize} "$COMMONFILES64\CLAP" "/M=${CLAP} /S=0K" $3 $1 $2
+        IntOp $0 $0 + $3
+    ${EndIf}
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -194,12 +221,16 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionPlugin} "${PRODUCT} ${VERSION} into $COMMONFILES64\VST3\${BUNDLE}; its uninstaller and licences into $INSTDIR."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionClap} "${PRODUCT} ${VERSION} as a CLAP plug-in (Bitwig, REAPER, Studio One, FL Studio) into $COMMONFILES64\CLAP\${CLAP}."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ;--------------------------------------------------------------------------------------------
 Section "Uninstall"
     Call un.WaitUntilReplaceable
     RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
+    Delete "$COMMONFILES64\CLAP\${CLAP}"
+    ; The folder goes only if nothing else is in it.
+    RMDir "$COMMONFILES64\CLAP"
     ${If} ${FileExists} "$COMMONFILES64\VST3\${BUNDLE}\*.*"
         StrCpy $failed 1
         MessageBox MB_OK|MB_ICONSTOP "$COMMONFILES64\VST3\${BUNDLE} could not be removed. Close your DAW and run this again." /SD IDOK

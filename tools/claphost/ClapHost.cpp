@@ -29,7 +29,11 @@ void* openModule (const std::string& path, std::string& error)
 void* findSymbol (void* module, const char* name)
 {
 #ifdef _WIN32
-    return (void*) GetProcAddress ((HMODULE) module, name);
+    // A data symbol (clap_entry), found through the function-pointer type Windows gives.
+    const auto address = GetProcAddress ((HMODULE) module, name);
+    void* symbol = nullptr;
+    std::memcpy (&symbol, &address, sizeof (symbol));
+    return symbol;
 #else
     return dlsym (module, name);
 #endif

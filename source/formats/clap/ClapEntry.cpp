@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 // The module's one exported symbol: the factory of its one plug-in.
 namespace
 {
@@ -18,6 +22,17 @@ const clap_plugin_factory_t factory {
     },
 };
 } // namespace
+
+#if JUCE_WINDOWS
+// The framework registers its window classes and finds its resources through the module's
+// handle, not the host program's.
+extern "C" BOOL WINAPI DllMain (HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        juce::Process::setCurrentModuleInstanceHandle (instance);
+    return TRUE;
+}
+#endif
 
 extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT,
