@@ -41,7 +41,8 @@ if [ "$mode" = all ] || [ "$mode" = --emulated ]; then
 
     echo "== arm64: what was built"
     for built in "$build_dir/Kravell_artefacts/Release/VST3/Kravell.vst3/Contents/aarch64-linux/Kravell.so" \
-        "$build_dir/Kravell_artefacts/Release/LV2/Kravell.lv2/libKravell.so" "$build_dir/Kravell_artefacts/Release/Standalone/Kravell"; do
+        "$build_dir/Kravell_artefacts/Release/LV2/Kravell.lv2/libKravell.so" "$build_dir/Kravell_artefacts/Release/CLAP/Kravell.clap" \
+        "$build_dir/Kravell_artefacts/Release/Standalone/Kravell"; do
         file -b "$built" | grep -q 'ARM aarch64' || fail "not an arm64 binary: $built"
         echo "${built#"$root"/}: $(file -b "$built" | cut -d, -f1-2)"
     done
@@ -56,7 +57,7 @@ if [ "$mode" = all ] || [ "$mode" = --emulated ]; then
 fi
 
 if [ "$mode" = all ] || [ "$mode" = --against-x64 ]; then
-    for program in tests/KravellHostTests tests/lv2/KravellLv2Tests tests/standalone/KravellStandaloneTests; do
+    for program in tests/KravellHostTests tests/KravellClapTests tests/lv2/KravellLv2Tests tests/standalone/KravellStandaloneTests; do
         [ -x "$x64_dir/$program" ] || fail "the x64 Release tests are not built ($x64_dir/$program): run ./scripts/test.sh"
     done
     [ -x "$build_dir/tests/KravellHostTests" ] || fail "the arm64 build is not there: run $0 --emulated first"
@@ -69,6 +70,12 @@ if [ "$mode" = all ] || [ "$mode" = --against-x64 ]; then
         quietly "$build_dir/arm64-host-tests.log" "$run_arm64" "$build_dir/tests/KravellHostTests"
     grep -h "^restored the project\|^the automated demo loop" "$build_dir/arm64-host-tests.log"
     grep -q "tests from 1 test suite ran" "$build_dir/arm64-host-tests.log" || fail "the arm64 host tests did not run"
+
+    echo "== arm64: the CLAP in our CLAP host, built for arm64: every CLAP test, and its render against the x64 build's"
+    quietly "$x64_dir/x64-clap-results.log" "$x64_dir/tests/KravellClapTests" --gtest_filter='ClapFixture.*EveryBuild'
+    HOME="$scratch" KRAVELL_OTHER_BUILD_RESULTS="$x64_dir/host-results" \
+        quietly "$build_dir/arm64-clap-tests.log" "$run_arm64" "$build_dir/tests/KravellClapTests"
+    grep -h "^the CLAP's automated demo loop" "$build_dir/arm64-clap-tests.log"
 
     echo "== x64: the project saved by the arm64 build, and its render"
     KRAVELL_OTHER_BUILD_RESULTS="$build_dir/host-results" \
@@ -128,9 +135,12 @@ if [ "$mode" = all ] || [ "$mode" = --against-x64 ]; then
     LV2_PATH="$home/.lv2:/usr/lib/lv2" "$tools/lv2info" https://dornel.audio/plugins/kravell > "$scratch/lv2info.txt" \
         || fail "Debian's arm64 lv2info cannot read the installed LV2"
     grep -q "Name:              Kravell" "$scratch/lv2info.txt" || fail "lv2info does not name the installed LV2"
+    HOME="$scratch" KRAVELL_CLAP_MODULE="$home/.clap/Kravell.clap" KRAVELL_VST3_BUNDLE="$home/.vst3/Kravell.vst3" quietly "$build_dir/arm64-installed-clap.log" \
+        "$run_arm64" "$build_dir/tests/KravellClapTests" --gtest_filter='ClapFixture.FactoryDescribes*:ClapFixture.StateMoves*'
     HOME="$home" "$home/.local/share/kravell/uninstall.sh" > /dev/null
-    [ ! -e "$home/.vst3/Kravell.vst3" ] && [ ! -e "$home/.lv2/Kravell.lv2" ] && [ ! -e "$home/.local/bin/kravell" ] || fail "uninstall.sh left Kravell installed"
-    echo "installed, loaded by the arm64 host and lv2info, and uninstalled"
+    [ ! -e "$home/.vst3/Kravell.vst3" ] && [ ! -e "$home/.lv2/Kravell.lv2" ] && [ ! -e "$home/.clap/Kravell.clap" ] && [ ! -e "$home/.local/bin/kravell" ] \
+        || fail "uninstall.sh left Kravell installed"
+    echo "installed, loaded by the arm64 hosts (VST3 and CLAP) and lv2info, and uninstalled"
 
     echo "== arm64: the Debian package and the rpm"
     mapfile -t native < <("$root/scripts/package-linux-native.sh")

@@ -2,6 +2,7 @@
 // modulation sound, and its state, against the VST3 build of the same processor.
 
 #include "clap/ClapRender.h"
+#include "host/BuildResults.h"
 #include "render/DrumLoop.h"
 
 namespace
@@ -254,5 +255,31 @@ TEST_F (ClapFixture, StateRoundTripsThroughStreamsOfAnySize)
         EXPECT_EQ (other.saveState (3), saved) << bytesPerCall;
         EXPECT_NEAR (valueOf (other, clapParameterIds[sensitivity]), 12.34, 1.0e-5);
         EXPECT_DOUBLE_EQ (valueOf (other, clapParameterIds[power]), 0.0);
+    }
+}
+
+// The demo loop with automation at odd samples and modulation, written for other builds to
+// compare with (64-bit ARM against x86-64) and held to theirs where one is named.
+TEST_F (ClapFixture, DemoLoopWithSampleExactAutomationRendersAlikeOnEveryBuild)
+{
+    const auto loop = makeDrumLoop (testRate, 8.0);
+    const std::vector<TimedEvent> events = { { 22001, attack, 10.0 }, { 60007, sustain, -8.5 }, { 91003, mode, 0.0 }, { 120011, punch, 85.0 },
+                                             { 150001, mix, -40.0, true }, { 200003, focus, 2.0 }, { 260009, output, -3.0 }, { 300007, mix, 0.0, true } };
+    const auto automated = renderClap (loadClap(), loop, 256, events);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < automated.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (automated.getSample (channel, i)));
+    buildresults::writeFloats (automated, buildresults::ownResults().getChildFile ("clap-demo-loop-automated.f32"));
+
+    if (const auto other = buildresults::otherBuildResults())
+    {
+        const auto reference = buildresults::readFloats (other->getChildFile ("clap-demo-loop-automated.f32"));
+        ASSERT_EQ (reference.getNumSamples(), automated.getNumSamples()) << other->getFullPathName();
+        const auto peak = std::max (reference.getMagnitude (0, 0, reference.getNumSamples()), reference.getMagnitude (1, 0, reference.getNumSamples()));
+        ASSERT_GT (peak, 0.1f);
+        const auto relative = buildresults::largestDifference (automated, reference) / peak;
+        std::cout << "the CLAP's automated demo loop against the build in " << other->getFullPathName()
+                  << ": largest difference " << juce::String (relative, 9, true) << " of the peak" << std::endl;
+        EXPECT_LE (relative, 1.0e-5f);
     }
 }

@@ -3,30 +3,17 @@
 // its results into its build folder (host-results/); with KRAVELL_OTHER_BUILD_RESULTS naming
 // another build's results, the run also holds the bundle to them.
 
+#include "host/BuildResults.h"
 #include "host/HostFixture.h"
 #include "render/DrumLoop.h"
+
+using namespace buildresults;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int parameterCount = 10;
-
-juce::File ownResults()
-{
-    const juce::File folder (juce::String (buildPaths::buildFolder) + "/host-results");
-    folder.createDirectory();
-    return folder;
-}
-
-/** Another build's results to compare with, or none. */
-std::optional<juce::File> otherBuildResults()
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("KRAVELL_OTHER_BUILD_RESULTS", {});
-    if (path.isEmpty())
-        return std::nullopt;
-    return juce::File (path);
-}
 
 /** The plug-in's own part of a hosted VST3 instance's state: the framework's hosting keeps
     the component's bytes in base64 inside its own XML, and the plug-in writes its XML in
@@ -113,40 +100,6 @@ juce::AudioBuffer<float> renderDemoLoop (juce::AudioPluginInstance& plugin, bool
     return audio;
 }
 
-void writeFloats (const juce::AudioBuffer<float>& audio, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            out.writeFloat (audio.getSample (channel, i)); // little-endian on every machine
-    out.flush();
-    if (out.getStatus().failed())
-        throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
-}
-
-juce::AudioBuffer<float> readFloats (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        throw std::runtime_error (("cannot read " + file.getFullPathName()).toStdString());
-    const auto frames = (int) (bytes.getSize() / (2 * sizeof (float)));
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::MemoryInputStream in (bytes, false);
-    for (int i = 0; i < frames; ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            audio.setSample (channel, i, in.readFloat());
-    return audio;
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start = 0, int end = -1)
-{
-    float largest = 0.0f;
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = start; i < (end < 0 ? a.getNumSamples() : end); ++i)
-            largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-    return largest;
-}
 } // namespace
 
 // A project as a user leaves it: a factory preset chosen in the host's preset browser (its
