@@ -17,5 +17,6 @@ extern const char* const standaloneApp;      // the standalone app's executable
 extern const char* const editorSizeProbe;    // KravellEditorSizeProbe
 extern const char* const frameworkHostProbe; // KravellFrameworkHostProbe
 extern const char* const unpatchedHostProbe; // the same on the unpatched framework; "none" where not built
+extern const char* const clapHostProbe;      // KravellClapHostProbe
 extern const char* const lv2UiProbe;         // KravellLv2UiProbe
 } // namespace buildPaths

@@ -20,13 +20,13 @@ namespace
     "key" -> "W H" (the last of each key), with every resizeView request in order under
     "resizeView#N". */
 std::map<juce::String, juce::String> runProbe (const juce::StringArray& arguments, const juce::String& displayName = {},
-                                               const char* program = buildPaths::editorSizeProbe)
+                                               const char* program = buildPaths::editorSizeProbe, const juce::String& plugin = {})
 {
     juce::ChildProcess probe;
     juce::StringArray command;
     if (displayName.isNotEmpty())
         command.addArray ({ "env", "DISPLAY=" + displayName });
-    command.addArray ({ program, builtBundle().getFullPathName() });
+    command.addArray ({ program, plugin.isNotEmpty() ? plugin : builtBundle().getFullPathName() });
     command.addArray (arguments);
     std::map<juce::String, juce::String> result;
     if (! probe.start (command, juce::ChildProcess::wantStdOut))
@@ -180,6 +180,7 @@ struct FrameworkHost
 {
     const char* name;
     const char* probe;
+    const char* plugin = ""; // the built VST3 where empty
 };
 
 void PrintTo (const FrameworkHost& host, std::ostream* out) { *out << host.name; }
@@ -189,6 +190,8 @@ std::vector<FrameworkHost> frameworkHosts()
     std::vector<FrameworkHost> hosts { { "OurFramework", buildPaths::frameworkHostProbe } };
     if (std::string (buildPaths::unpatchedHostProbe) != "none")
         hosts.push_back ({ "UnpatchedFramework", buildPaths::unpatchedHostProbe });
+    // And the CLAP in a CLAP host of ours, which the plug-in asks for its sizes.
+    hosts.push_back ({ "ClapHost", buildPaths::clapHostProbe, buildPaths::clapModule });
     return hosts;
 }
 
@@ -206,7 +209,7 @@ TEST_P (EditorInFrameworkHost, ShowsItAtTheSizeForTheScreen)
 
     for (int opening = 0; opening < 3; ++opening)
     {
-        auto probe = runProbe ({}, {}, GetParam().probe);
+        auto probe = runProbe ({}, {}, GetParam().probe, GetParam().plugin);
         EXPECT_EQ (probe["exit"], "0") << "opening " << opening;
         EXPECT_EQ (probe["final"], expected) << "opening " << opening;
         EXPECT_EQ (probe["shown"], expected) << "opening " << opening;
