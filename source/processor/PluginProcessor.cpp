@@ -62,6 +62,15 @@ KravellAudioProcessor::KravellAudioProcessor()
     for (auto* id : ParameterIds::all)
         parameterState.addParameterListener (id, this);
 
+    // The framework's listener lists allocate their bookkeeping the first time they are
+    // called: here, rather than on the audio thread at a host's first automation of each
+    // parameter. Nothing changes, so the preset is not marked edited.
+    restoringState.exchange (true);
+    for (auto* id : ParameterIds::all)
+        if (auto* parameter = parameterState.getParameter (id))
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    restoringState.exchange (false);
+
     presetFileStore.setProductInfo (productInfo);
     // The first instance of a new version brings the user's presets over from the last one.
     presetFileStore.copyPresetsFromOlderVersions();

@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include "claphost/ClapHost.h"
+#include "support/BuildPaths.h"
 #include "support/ProcessorHelpers.h"
 
 namespace
@@ -94,4 +96,52 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
 
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
+}
+
+// The same through the built Kravell.clap, as a CLAP host calls it: no events, modulation and
+// repeated automation values at odd samples take neither an allocation nor a lock. An
+// automation value that moves a parameter is passed on as the VST3 wrapper passes one (the
+// parameter tells its listeners under its own lock): it allocates nothing either.
+TEST (RealtimeSafety, ClapProcessNeverAllocatesOrLocks)
+{
+    ClapHost host (buildPaths::clapModule);
+    ASSERT_TRUE (host.error().empty()) << host.error();
+    const auto* params = host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+    clap_param_info_t attack {}, mix {};
+    ASSERT_TRUE (params->get_info (host.plugin(), 2, &attack));
+    ASSERT_TRUE (params->get_info (host.plugin(), 8, &mix));
+
+    std::vector<float> left (4096), right (4096);
+    float* channels[2] = { left.data(), right.data() };
+    juce::Random random (2);
+    allocations = 0;
+    int quietLocks = 0;
+    for (auto blockSize : { 1u, 17u, 64u, 480u, 4096u })
+    {
+        ASSERT_TRUE (host.activate (48000.0, blockSize));
+        for (int step = 0; step < 8; ++step)
+        {
+            for (auto* channel : channels)
+                for (uint32_t i = 0; i < blockSize; ++i)
+                    channel[i] = random.nextFloat() * 2.0f - 1.0f;
+            ClapHost::EventList quiet, moving;
+            quiet.add (ClapHost::modulationEvent (attack.id, blockSize / 3, step % 2 == 0 ? 4.5 : -3.0));
+            quiet.add (ClapHost::valueEvent (mix.id, blockSize / 2, mix.default_value));
+            moving.add (ClapHost::valueEvent (attack.id, blockSize - 1, (double) random.nextFloat() * 24.0 - 12.0));
+            locks = 0;
+            {
+                Watch watch;
+                host.process (channels, channels, blockSize, step % 4 == 0 ? nullptr : &quiet);
+            }
+            quietLocks += locks.load();
+            {
+                Watch watch;
+                host.process (channels, channels, blockSize, &moving);
+            }
+        }
+        host.deactivate();
+    }
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (quietLocks, 0);
 }
