@@ -124,6 +124,18 @@ snapshots="$bundle/Contents/Resources/Snapshots"
 echo "installed: Common Files\VST3\Kravell.vst3 (with its snapshots), Common Files\CLAP\Kravell.clap, the eight factory presets in ProgramData\VST3 Presets, Program Files\Dornel Audio\Kravell; Apps & features entry:"
 sed -n 's/^    /    /p' "$work/uninstall-entry.txt"
 
+echo "== windows: the CLAP left out (/NOCLAP), and added again"
+wine "$install_folder/Uninstall Kravell.exe" /S || fail "the silent uninstall failed (exit code $?)"
+wineserver -w
+wine "$setup" /S /NOCLAP || fail "the silent install without the CLAP failed (exit code $?)"
+wineserver -w
+[ -f "$bundle/Contents/x86_64-win/Kravell.vst3" ] || fail "no VST3 after installing without the CLAP"
+[ ! -e "$clap" ] || fail "the CLAP was installed though left out"
+wine "$setup" /S || fail "installing with the CLAP again failed (exit code $?)"
+wineserver -w
+cmp -s "$clap" "$root/build-windows/Kravell_artefacts/Release/CLAP/Kravell.clap" || fail "no Kravell.clap after installing with it"
+echo "left out with /NOCLAP (the VST3 alone installed), installed again by a plain install"
+
 echo "== windows: the setup program over an installed Kravell"
 echo stale > "$bundle/Contents/stale-file.txt"
 wine "$setup" /S || fail "installing over an installed Kravell failed (exit code $?)"

@@ -97,6 +97,7 @@ Function .onInit
     ${EndIf}
     SetRegView 64
     SetShellVarContext current
+    Call ComponentsFromCommandLine
 FunctionEnd
 
 Function un.onInit
@@ -218,6 +219,16 @@ Section "-Uninstaller and licences" SectionUninstaller
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
+
+; /NOCLAP leaves the CLAP out, for studios that install silently (/S) and use no CLAP host.
+Function ComponentsFromCommandLine
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/NOCLAP" $R1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SectionClap}
+    ${EndIf}
+FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionPlugin} "${PRODUCT} ${VERSION} into $COMMONFILES64\VST3\${BUNDLE}; its uninstaller and licences into $INSTDIR."

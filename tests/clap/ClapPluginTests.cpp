@@ -81,6 +81,8 @@ TEST_F (ClapFixture, FactoryDescribesOneStereoEffectWithoutLatency)
     for (auto** feature = descriptor.features; feature != nullptr && *feature != nullptr; ++feature)
         features.emplace_back (*feature);
     EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "transient-shaper", "stereo" }));
+    std::printf ("[ clap ] %s \"%s\" by %s, version %s, %s; %s\n", descriptor.id, descriptor.name, descriptor.vendor, descriptor.version,
+                 descriptor.url, descriptor.description);
 
     const auto* ports = host.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
     ASSERT_NE (ports, nullptr);
@@ -145,6 +147,12 @@ TEST_F (ClapFixture, ParametersAreTheVst3sTenWithTheirTexts)
             ASSERT_TRUE (p.text_to_value (host.plugin(), info.id, text, &parsed));
             EXPECT_NEAR (parsed, stepped ? std::round (plain) : plain, 0.006) << text;
         }
+        // As a host lists it (the table the closing notes and manual quote).
+        char defaultText[CLAP_NAME_SIZE] {};
+        p.value_to_text (host.plugin(), info.id, info.default_value, defaultText, sizeof (defaultText));
+        std::printf ("[ clap ] %10u  %-12s %7.2f .. %7.2f  default %7.2f (%s)  %s\n", info.id, info.name, info.min_value, info.max_value,
+                     info.default_value, defaultText, stepped ? "stepped, automatable" : "automatable, modulatable");
+
         char tiny[4] {};
         EXPECT_TRUE (p.value_to_text (host.plugin(), info.id, info.max_value, tiny, sizeof (tiny)));
         EXPECT_LT (std::strlen (tiny), sizeof (tiny));

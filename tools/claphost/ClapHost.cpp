@@ -289,28 +289,33 @@ clap_process_status ClapHost::process (float* const* input, float* const* output
     return instance->process (instance, &data);
 }
 
-clap_event_param_value_t ClapHost::valueEvent (clap_id id, uint32_t time, double value)
+namespace
 {
-    clap_event_param_value_t event {};
-    event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+/** A parameter event for every note, port, channel and key. */
+template <typename Event>
+Event parameterEvent (uint16_t type, clap_id id, uint32_t time)
+{
+    Event event {};
+    event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
     event.param_id = id;
     event.note_id = -1;
     event.port_index = -1;
     event.channel = -1;
     event.key = -1;
+    return event;
+}
+} // namespace
+
+clap_event_param_value_t ClapHost::valueEvent (clap_id id, uint32_t time, double value)
+{
+    auto event = parameterEvent<clap_event_param_value_t> (CLAP_EVENT_PARAM_VALUE, id, time);
     event.value = value;
     return event;
 }
 
 clap_event_param_mod_t ClapHost::modulationEvent (clap_id id, uint32_t time, double amount)
 {
-    clap_event_param_mod_t event {};
-    event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0 };
-    event.param_id = id;
-    event.note_id = -1;
-    event.port_index = -1;
-    event.channel = -1;
-    event.key = -1;
+    auto event = parameterEvent<clap_event_param_mod_t> (CLAP_EVENT_PARAM_MOD, id, time);
     event.amount = amount;
     return event;
 }
