@@ -9,8 +9,9 @@
 // plug-in's own code) and through its bare interfaces. Both load the built LV2 through lilv and
 // the built CLAP through our CLAP host, with and without one automation event per block.
 // Arguments pick the hosts to run ("processor", "lv2", "vst3", "vst3-bare", "clap",
-// "clap-events", "clap-moving"); "quick" runs shorter measurements; "formats" measures one instance at
-// blocks of 32 and 512 of every host and prints each against the bare VST3 (or the processor).
+// "clap-events", "clap-moving", "clap-moving-0"); "quick" runs shorter measurements; "formats" measures one instance at
+// blocks of 32 and 512 of every host (the lowest of three fresh instances) and prints each
+// against the bare VST3 (or the processor).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -237,7 +238,8 @@ private:
 /** The built CLAP through our CLAP host, in place, as CLAP hosts hand it a block: without
     events, with one event per block that repeats the output level (what the adapter's event
     handling costs), or one that moves it by a hundredth of a dB, half-way through the block,
-    as a drawn automation curve does (the engine then also follows a moving control). */
+    as a drawn automation curve does (the engine then also follows a moving control), or at
+    the block's start (the same control moving, without the block split in two). */
 class ClapTrack final : public Track
 {
 public:
@@ -245,7 +247,8 @@ public:
     {
         none,
         steady,
-        moving
+        moving,
+        movingAtStart
     };
 
     explicit ClapTrack (Events eventsIn) : host (buildPaths::clapModule), kind (eventsIn)
@@ -257,7 +260,7 @@ public:
         if (! host.error().empty() || params == nullptr || ! params->get_info (host.plugin(), 9, &info))
             return;
         for (int i = 0; i < 2; ++i)
-            events[i].add (ClapHost::valueEvent (info.id, 0, kind == Events::moving ? -0.5 + 0.01 * i : info.default_value));
+            events[i].add (ClapHost::valueEvent (info.id, 0, kind == Events::steady ? info.default_value : -0.5 + 0.01 * i));
         loaded = true;
     }
 
@@ -276,7 +279,7 @@ public:
         {
             in = &events[next];
             next = 1 - next;
-            const_cast<clap_event_header_t&> ((*in)[0]).time = (uint32_t) numSamples / 2;
+            const_cast<clap_event_header_t&> ((*in)[0]).time = kind == Events::movingAtStart ? 0 : (uint32_t) numSamples / 2;
         }
         host.process (input, input, (uint32_t) numSamples, in);
     }
@@ -393,6 +396,7 @@ std::vector<Host> availableHosts()
     hosts.push_back (hostOf<ClapTrack> ("clap", ClapTrack::Events::none));
     hosts.push_back (hostOf<ClapTrack> ("clap-events", ClapTrack::Events::steady));
     hosts.push_back (hostOf<ClapTrack> ("clap-moving", ClapTrack::Events::moving));
+    hosts.push_back (hostOf<ClapTrack> ("clap-moving-0", ClapTrack::Events::movingAtStart));
     return hosts;
 }
 
@@ -562,15 +566,24 @@ int compareFormats (const std::vector<Host>& hosts, int numSamples)
 {
     std::printf ("CPU: %s; load average at start: %s\n", cpuName().c_str(), loadAverage().c_str());
     std::printf ("Thread CPU ns per stereo frame, one instance (48 kHz, drum loop, plug-in time alone; lower quartiles of short stretches)\n");
-    std::printf ("  %-12s %14s %14s\n", "host", "block 32", "block 512");
+    std::printf ("  %-13s %14s %14s\n", "host", "block 32", "block 512");
     std::map<std::string, std::array<double, 2>> figures;
     const std::string reference = hosts.empty() ? "" : (std::string (hosts[0].name) == "vst3" && hosts.size() > 1 ? hosts[1].name : hosts[0].name);
+    // Where an instance's memory lands against the buffers and the engine's working memory
+    // moves a figure by up to a fifth from one instance to the next: each is the lowest of
+    // three fresh instances, measured in turns with the other hosts'.
+    for (int round = 0; round < 3; ++round)
+        for (const auto& host : hosts)
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto ns = measure (host, 1, i == 0 ? 32 : 512, numSamples);
+                auto& figure = figures[host.name][(size_t) i];
+                figure = round == 0 ? ns : std::min (figure, ns);
+            }
     for (const auto& host : hosts)
     {
-        auto& row = figures[host.name];
-        for (int i = 0; i < 2; ++i)
-            row[(size_t) i] = measure (host, 1, i == 0 ? 32 : 512, numSamples);
-        std::printf ("  %-12s %11.2f ns %11.2f ns", host.name, row[0], row[1]);
+        const auto& row = figures[host.name];
+        std::printf ("  %-13s %11.2f ns %11.2f ns", host.name, row[0], row[1]);
         if (figures.count (reference) != 0 && host.name != reference)
             std::printf ("   %.3fx %.3fx %s", row[0] / figures[reference][0], row[1] / figures[reference][1], reference.c_str());
         if (std::string (host.name).rfind ("clap-", 0) == 0 && figures.count ("clap") != 0)
