@@ -117,6 +117,7 @@ linux_tests=(
     "$build/tests/KravellScreenTests|PanelRedraw.*"
     "$build/tests/KravellHostTests|HostFixture.Editor*"
     "$build/tests/KravellEditorSizeTests|*"
+    "$build/tests/KravellClapEditorTests|*"
     "$build/tests/standalone/KravellStandaloneTests|*"
     "$build/tests/lv2/KravellLv2Tests|*Lv2UiAtDesktopScale*"
 )
@@ -155,7 +156,7 @@ if [ "$wine" = 1 ]; then
     mkdir -p "$work"
     "$build/tools/kravell-render" --make-demo "$work/demo-loop.wav" > /dev/null
     wine_tests=$(WINEPREFIX="$WINEPREFIX" "$root/scripts/wine-run.sh" "$host" --gtest_list_tests \
-        --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Presets.*' | tr -d '\r' | awk '
+        --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Presets.*:ClapEditor.*' | tr -d '\r' | awk '
             /^[^ ]/ { suite = $1; next }
             /^  / { print suite $1 }')
     for name in $wine_tests; do
@@ -175,6 +176,7 @@ if [ "$wine" = 1 ]; then
             display_for_run "wine:$name" "$run" "$dir" 3840x2160 || continue
             status=0
             KRAVELL_VST3="C:/Program Files/Common Files/VST3/Kravell.vst3" \
+            KRAVELL_CLAP="C:/Program Files/Common Files/CLAP/Kravell.clap" \
             KRAVELL_DEMO_LOOP="Z:$work/demo-loop.wav" \
             KRAVELL_OUTPUT="Z:$dir" \
             KRAVELL_DISPLAY_SCALE="$percent" \
