@@ -1,6 +1,7 @@
 // Kravell.clap's editor in our CLAP host's X11 window, as CLAP hosts on Linux embed it: in
 // hosts that offer only timers and in hosts that also watch file descriptors, drawn, resized
-// keeping its aspect, closed while the audio runs, and its knobs heard by the host.
+// keeping its aspect, closed while the audio runs, and its knobs heard by the host; and states
+// loaded while it plays.
 
 #include "clap/ClapHosts.h"
 #include "support/EditorLayout.h"
@@ -331,4 +332,58 @@ TEST_F (ClapEditorFixture, KnobTurnsReachTheHostAsGesturesWithOrWithoutAudio)
     EXPECT_LT (played.lastValue, flushed.lastValue);
     EXPECT_DOUBLE_EQ (valueOf (host, attackId), played.lastValue);
     host.deactivate();
+}
+
+/** Kravell.clap alone in our host, without its editor. */
+class ClapPlaying : public ::testing::Test, protected ClapHosts
+{
+protected:
+    void TearDown() override { checkThreads(); }
+};
+
+// A host restores states (undo, a project's snapshots) while the plug-in plays: each loads
+// whole between two blocks, the audio thread never waits for it, and the last one is what the
+// plug-in then holds.
+TEST_F (ClapPlaying, StatesLoadWholeWhileItPlays)
+{
+    auto& host = loadClap();
+    std::vector<std::vector<unsigned char>> states;
+    for (const auto& [attackValue, modeValue] : { std::pair { -6.0, 0.0 }, std::pair { 9.5, 2.0 } })
+    {
+        ClapHost::EventList in, out;
+        in.add (ClapHost::valueEvent (clapParameterIds[attack], 0, attackValue));
+        in.add (ClapHost::valueEvent (clapParameterIds[mode], 0, modeValue));
+        params (host).flush (host.plugin(), in.input(), out.output());
+        states.push_back (host.saveState (4096));
+    }
+
+    ASSERT_TRUE (host.activate (48000.0, 64));
+    std::vector<float> left (64), right (64);
+    float* channels[2] = { left.data(), right.data() };
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    int loads = 0;
+    bool allLoaded = true, finite = true;
+    host.onAudioThreadWhile (
+        [&] {
+            while (! stop.load())
+            {
+                std::fill (left.begin(), left.end(), 0.5f);
+                std::fill (right.begin(), right.end(), -0.5f);
+                host.process (channels, channels, 64);
+                finite = finite && std::isfinite (left[0]) && std::isfinite (right[63]);
+                ++blocks;
+            }
+        },
+        [&] {
+            if (loads < 60)
+                allLoaded = host.loadState (states[(size_t) (loads++ % 2)], 7) && allLoaded;
+            else if (blocks.load() > 100)
+                stop.store (true);
+        });
+    host.deactivate();
+    EXPECT_TRUE (allLoaded);
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (host.saveState (4096), states[1]);
+    EXPECT_DOUBLE_EQ (valueOf (host, clapParameterIds[attack]), 9.5);
 }
