@@ -20,17 +20,22 @@ fail() { echo "FAIL: $*"; exit 1; }
 # The setup window's X window once the page whose Next button reads $1 shows.
 page_window() { "$root/scripts/wine-run.sh" "$page_tool" "Kravell $kravell_version Setup" "$1" 120 | tr -d '\r'; }
 
-# A picture of the page once it holds still (the page paints after its button is set).
+# A picture of the page once it holds still (the page paints after its button is set). Wine
+# maps the window a moment after the page shows: until then a capture fails, which is waited
+# out, not taken for the end of the walk (under set -e it ended the script without a word).
 page_picture()
 {
     local previous="" current
-    for _ in $(seq 1 25); do
-        current=$(import -window "$1" rgb:- 2> /dev/null | md5sum)
-        [ "$current" = "$previous" ] && break
+    for _ in $(seq 1 300); do
+        if current=$(import -window "$1" rgb:- 2> /dev/null | md5sum) && [ "$current" = "$previous" ] \
+            && import -window "$1" "$out/$2" 2> /dev/null; then
+            return 0
+        fi
         previous="$current"
         sleep 0.2
     done
-    import -window "$1" "$out/$2"
+    kill "$setup_pid" 2> /dev/null || true
+    fail "the $2 page (X window $1) could not be captured"
 }
 
 # The key is typed as on a keyboard, to the window just activated. Sent to the window itself,

@@ -615,7 +615,18 @@ bool ClapPlugin::guiSetScale (double scale)
 
 float ClapPlugin::editorScale() const
 {
-    return editor != nullptr ? (float) juce::Component::getApproximateScaleFactorForComponent (editor.get()) : 1.0f;
+    if (editor == nullptr)
+        return 1.0f;
+    auto scale = (float) juce::Component::getApproximateScaleFactorForComponent (editor.get());
+   #if JUCE_LINUX || JUCE_BSD
+    // X11 sizes are the screen's pixels, and the editor's window is drawn at the desktop's
+    // scale: the one its window has, or, before it has one, the one it will have.
+    if (auto* peer = editor->getPeer())
+        scale *= (float) peer->getPlatformScaleFactor();
+    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        scale *= (float) display->scale;
+   #endif
+    return scale;
 }
 
 bool ClapPlugin::guiGetSize (uint32_t* width, uint32_t* height) const

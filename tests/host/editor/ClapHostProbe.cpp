@@ -4,21 +4,27 @@
 // loop services the plug-in's timers and descriptors. Prints, once the window is on screen and
 // holds the editor whole at the size it gives (or after 30 s), what became of the size:
 //
-//   ClapHostProbe MODULE
+//   ClapHostProbe MODULE [capture PPM]
 //       "opening W H" (the size the editor gave first), "final W H" (the size it gives now) and
-//       "shown W H" (the host's window as the X server has it).
+//       "shown W H" (the host's window as the X server has it); with capture, once the editor
+//       is also drawn, "size W H" (the size it gives), "window W H" and "child W H" (the host's
+//       window and the plug-in's in it) and the window's picture in PPM.
 
 #include "claphost/ClapHost.h"
 #include "common/XErrors.h"
+#include "support/WindowCapture.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2)
+    const auto capture = argc == 4 && std::string (argv[2]) == "capture";
+    if (argc != 2 && ! capture)
     {
-        std::fprintf (stderr, "usage: ClapHostProbe MODULE\n");
+        std::fprintf (stderr, "usage: ClapHostProbe MODULE [capture PPM]\n");
         return 2;
     }
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
@@ -75,7 +81,28 @@ int main (int argc, char* argv[])
             std::fprintf (stderr, "host %d %u %u child %d %u %u (of %u) editor %u %u\n", hostViewable, shown.first, shown.second, childViewable, child.first, child.second, count, w, h);
         return hostViewable && childViewable && shown == std::make_pair (w, h) && child == shown;
     };
-    host.pumpUntil (shownWhole, 30000);
+    // Drawn: the window shows many colours (an editor not yet painted shows one or two).
+    const auto drawn = [&] {
+        bool viewable = false;
+        const auto size = sizeOf (window, viewable);
+        auto* image = viewable ? XGetImage (display, window, 0, 0, size.first, size.second, AllPlanes, ZPixmap) : nullptr;
+        if (image == nullptr)
+            return false;
+        std::set<unsigned long> colours;
+        for (uint32_t y = 0; y < size.second && colours.size() < 64; y += 3)
+            for (uint32_t x = 0; x < size.first; x += 3)
+                colours.insert (XGetPixel (image, (int) x, (int) y));
+        XDestroyImage (image);
+        return colours.size() >= 64;
+    };
+    host.pumpUntil ([&] { return shownWhole() && (! capture || drawn()); }, 30000);
+    if (capture)
+    {
+        gui->get_size (host.plugin(), &width, &height);
+        std::printf ("size %u %u\n", width, height);
+        windowcapture::printGeometry (display, window);
+        windowcapture::savePicture (display, window, argv[3]);
+    }
 
     gui->get_size (host.plugin(), &width, &height);
     std::printf ("final %u %u\n", width, height);

@@ -312,3 +312,18 @@ TEST_P (EditorAtDesktopScale, OpensWholeAndCrispAtScaleTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostScales, EditorAtDesktopScale, ::testing::ValuesIn (hostScaleCases), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// The same for Kravell.clap in a CLAP host of ours: X11 hosts give CLAP plug-ins no scale, the
+// editor takes the desktop's.
+TEST (ClapEditorAtDesktopScale, OpensWholeAndCrispAtScaleTwo)
+{
+    const auto pictures = juce::File (buildPaths::buildFolder).getChildFile ("tests/editor-scale");
+    const auto open = [&] (int width, int height, int scale)
+    {
+        juce::StringArray probe { buildPaths::clapHostProbe, buildPaths::clapModule, "capture" };
+        return openEditorOn (width, height, scale, probe, pictures.getChildFile ("clap-scale-" + juce::String (scale) + ".ppm"), {}, "size");
+    };
+    const auto atOne = open (960, 540, 1);
+    const auto atTwo = open (1920, 1080, 2);
+    expectWholeAndCrisp (atOne, atTwo);
+}
