@@ -156,7 +156,7 @@ if [ "$wine" = 1 ]; then
     mkdir -p "$work"
     "$build/tools/kravell-render" --make-demo "$work/demo-loop.wav" > /dev/null
     wine_tests=$(WINEPREFIX="$WINEPREFIX" "$root/scripts/wine-run.sh" "$host" --gtest_list_tests \
-        --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Presets.*:ClapEditor.*' | tr -d '\r' | awk '
+        --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Presets.*:Hosts/ClapEditor.*' | tr -d '\r' | awk '
             /^[^ ]/ { suite = $1; next }
             /^  / { print suite $1 }')
     for name in $wine_tests; do

@@ -213,7 +213,7 @@ run_host_tests()
         timeout 900 "$root/scripts/wine-run.sh" "$root/build-windows/tests/windows/KravellWindowsHostTests.exe" "$@"
 }
 status=0
-run_host_tests --gtest_filter='-Hosts/EditorAtScale.*:EditorScaleChange.*:ClapEditor.*' || status=$?
+run_host_tests --gtest_filter='-Hosts/EditorAtScale.*:EditorScaleChange.*:Hosts/ClapEditor.*' || status=$?
 
 # The preset file, seen from Linux: in the prefix's real roaming application-data folder.
 preset="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/DornelAudio/Kravell/version_$kravell_version/Presets/Wine Kick.xml"
@@ -238,7 +238,7 @@ for percent in 100 125 150 200; do
     wineserver -k 2>/dev/null || true
     wineserver -w
     echo "-- $percent %"
-    KRAVELL_DISPLAY_SCALE="$percent" run_host_tests --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:ClapEditor.*' \
+    KRAVELL_DISPLAY_SCALE="$percent" run_host_tests --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Hosts/ClapEditor.*' \
         > "$work/scale-$percent.log" 2>&1 || status=$?
     tr -d '\r' < "$work/scale-$percent.log" | grep -E '^\[ scale|^\[  (PASSED|FAILED) |Failure|Expected|Which is|actual|  Actual' || true
     [ "$status" -eq 0 ] || { tr -d '\r' < "$work/scale-$percent.log" | tail -n 60; echo "FAIL: the editor at $percent % (log: ${work#"$root"/}/scale-$percent.log)"; exit "$status"; }

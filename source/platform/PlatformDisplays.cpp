@@ -1,5 +1,12 @@
 #include "platform/PlatformDisplays.h"
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 juce::Rectangle<int> logicalUserArea (const juce::Displays::Display& display)
 {
 #if JUCE_WINDOWS
@@ -9,4 +16,18 @@ juce::Rectangle<int> logicalUserArea (const juce::Displays::Display& display)
         return (display.userArea.toDouble() / unapplied).toNearestInt();
 #endif
     return display.userArea;
+}
+
+double threadDisplayScale()
+{
+#if JUCE_WINDOWS
+    if (auto* screen = GetDC (nullptr))
+    {
+        const auto dpi = GetDeviceCaps (screen, LOGPIXELSX);
+        ReleaseDC (nullptr, screen);
+        if (dpi > 0)
+            return dpi / 96.0;
+    }
+#endif
+    return 1.0;
 }

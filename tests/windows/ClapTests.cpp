@@ -179,16 +179,23 @@ TEST (Clap, StateMovesBetweenTheVst3AndTheClap)
     EXPECT_EQ (processorPart (other.componentState()), fromClap);
 }
 
-TEST (ClapEditor, OpensAtTheVst3sSizeForTheDisplayScale)
+/** Whether the host tells the plug-in the display's scale (set_scale, the VST3's content scale)
+    or leaves it to find it. */
+class ClapEditor : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (ClapEditor, OpensAtTheVst3sSizeForTheDisplayScale)
 {
     const auto scale = displayScale();
+    const auto announces = GetParam();
     parkPointer();
 
-    // The VST3's editor in a host that announces the scale: the size to match.
+    // The VST3's editor in a host that does the same: the size to match.
     Plugin vst3;
     SIZE vst3Size {};
     {
-        EditorWindow reference (vst3.controller(), { true, scale });
+        EditorWindow reference (vst3.controller(), { true, announces ? scale : 0.0 });
         ASSERT_TRUE (reference.attachedOk());
         ASSERT_TRUE (waitUntilDrawn (reference.window()));
         vst3Size = clientSize (reference.pluginWindow());
@@ -201,7 +208,10 @@ TEST (ClapEditor, OpensAtTheVst3sSizeForTheDisplayScale)
     EXPECT_TRUE (gui->is_api_supported (clap->plugin(), CLAP_WINDOW_API_WIN32, false));
     EXPECT_FALSE (gui->is_api_supported (clap->plugin(), CLAP_WINDOW_API_WIN32, true));
     ASSERT_TRUE (gui->create (clap->plugin(), CLAP_WINDOW_API_WIN32, false));
-    gui->set_scale (clap->plugin(), scale);
+    if (announces)
+    {
+        EXPECT_TRUE (gui->set_scale (clap->plugin(), scale));
+    }
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (clap->plugin(), &width, &height));
 
@@ -220,8 +230,8 @@ TEST (ClapEditor, OpensAtTheVst3sSizeForTheDisplayScale)
     ASSERT_TRUE (waitUntilDrawn (pluginWindow)) << "the editor was not drawn";
 
     const auto own = clientSize (pluginWindow);
-    std::printf ("[ scale %d %% ] CLAP editor %u x %u (window %ld x %ld), VST3 editor %ld x %ld\n",
-                 (int) std::lround (scale * 100.0), width, height, own.cx, own.cy, vst3Size.cx, vst3Size.cy);
+    std::printf ("[ scale %d %% ] host %s: CLAP editor %u x %u (window %ld x %ld), VST3 editor %ld x %ld\n",
+                 (int) std::lround (scale * 100.0), announces ? "announces the scale" : "leaves the plug-in to find it", width, height, own.cx, own.cy, vst3Size.cx, vst3Size.cy);
     EXPECT_EQ (own.cx, (LONG) width);
     EXPECT_EQ (own.cy, (LONG) height);
     EXPECT_NEAR ((double) width, (double) vst3Size.cx, 2.0);
@@ -231,3 +241,5 @@ TEST (ClapEditor, OpensAtTheVst3sSizeForTheDisplayScale)
     DestroyWindow (window);
     pumpPending();
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, ClapEditor, ::testing::Bool(), [] (const auto& hostInfo) { return std::string (hostInfo.param ? "Announced" : "Found"); });

@@ -1,4 +1,5 @@
 #include "formats/clap/ClapPlugin.h"
+#include "platform/PlatformDisplays.h"
 #include "platform/ProductInfo.h"
 #include "processor/ParameterLayout.h"
 
@@ -583,6 +584,11 @@ bool ClapPlugin::guiCreate (const char* api, bool isFloating)
     editor.reset (processor->createEditorIfNeeded());
     if (editor == nullptr)
         return false;
+   #if JUCE_WINDOWS
+    // A host sizes its window from get_size before it gives a scale, if it gives one at all:
+    // the editor starts at the display's (set_scale then wins).
+    editor->setScaleFactor ((float) threadDisplayScale());
+   #endif
     editor->addComponentListener (this);
     return true;
 }
