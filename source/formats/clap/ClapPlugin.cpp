@@ -20,17 +20,12 @@ const char* const windowApi = CLAP_WINDOW_API_WIN32;
 const char* const windowApi = CLAP_WINDOW_API_X11;
 #endif
 
+/** The text in a host's buffer of `size` bytes: whole characters, terminated (the framework's
+    own copy stops before a character that would not fit). */
 void copyText (const juce::String& text, char* destination, size_t size)
 {
-    if (size == 0)
-        return;
-    // Whole characters only: a cut in the middle of one would not be UTF-8.
-    auto bytes = text.getNumBytesAsUTF8();
-    auto length = text.length();
-    while (bytes >= size && length > 0)
-        bytes = text.substring (0, --length).getNumBytesAsUTF8();
-    std::memcpy (destination, text.substring (0, length).toRawUTF8(), bytes);
-    destination[bytes] = 0;
+    if (size > 0)
+        text.copyToUTF8 (destination, size);
 }
 } // namespace
 
@@ -267,13 +262,14 @@ clap_process_status ClapPlugin::process (const clap_process_t& data) noexcept
             continue;
         // Events come in time order; each takes effect at its sample. One that changes nothing
         // (hosts repeat automation values) does not split the block.
-        if (! changesAnything (*event))
+        const auto change = changeFrom (*event);
+        if (! change.has_value())
             continue;
         const auto at = std::min (event->time, frames);
         if (at > start && canProcess)
             renderPiece (channels, start, at);
         start = std::max (start, at);
-        applyEvent (*event);
+        apply (*change);
     }
     if (canProcess)
         renderPiece (channels, start, frames);
@@ -294,63 +290,47 @@ void ClapPlugin::renderPiece (float* const* channels, uint32_t start, uint32_t e
     processor->processBlock (piece, noMidi);
 }
 
-void ClapPlugin::applyEvent (const clap_event_header_t& event) noexcept
+std::optional<ClapPlugin::HostChange> ClapPlugin::changeFrom (const clap_event_header_t& event) const noexcept
 {
     if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
-        return;
+        return std::nullopt;
 
-    if (event.type == CLAP_EVENT_PARAM_VALUE && event.size >= sizeof (clap_event_param_value_t))
-    {
-        const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
-        if (const auto index = indexOf (change.param_id); index >= 0)
-            applyValue (index, change.value);
-    }
-    else if (event.type == CLAP_EVENT_PARAM_MOD && event.size >= sizeof (clap_event_param_mod_t))
-    {
-        const auto& modulation = reinterpret_cast<const clap_event_param_mod_t&> (event);
-        if (const auto index = indexOf (modulation.param_id); index >= 0)
-            processor->setModulation (index, (float) modulation.amount);
-    }
-}
-
-bool ClapPlugin::changesAnything (const clap_event_header_t& event) const noexcept
-{
-    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
-        return false;
     if (event.type == CLAP_EVENT_PARAM_VALUE && event.size >= sizeof (clap_event_param_value_t))
     {
         const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
         const auto index = indexOf (change.param_id);
-        return index >= 0 && std::isfinite (change.value) && ! juce::approximatelyEqual (parameters[index]->getValue(), normalisedValue (index, change.value));
+        if (index < 0 || ! std::isfinite (change.value))
+            return std::nullopt;
+        const auto& parameter = *parameters[index];
+        const auto range = parameter.getNormalisableRange();
+        const auto normalised = parameter.convertTo0to1 (juce::jlimit (range.start, range.end, (float) change.value));
+        if (juce::approximatelyEqual (parameter.getValue(), normalised))
+            return std::nullopt;
+        return HostChange { index, false, normalised };
     }
+
     if (event.type == CLAP_EVENT_PARAM_MOD && event.size >= sizeof (clap_event_param_mod_t))
     {
         const auto& modulation = reinterpret_cast<const clap_event_param_mod_t&> (event);
         const auto index = indexOf (modulation.param_id);
-        return index >= 0 && ! juce::exactlyEqual (processor->getModulation (index), (float) modulation.amount);
+        if (index < 0 || juce::exactlyEqual (processor->getModulation (index), (float) modulation.amount))
+            return std::nullopt;
+        return HostChange { index, true, (float) modulation.amount };
     }
-    return false;
+    return std::nullopt;
 }
 
-float ClapPlugin::normalisedValue (int index, double plainValue) const noexcept
+void ClapPlugin::apply (const HostChange& change) noexcept
 {
-    const auto& parameter = *parameters[index];
-    const auto range = parameter.getNormalisableRange();
-    return parameter.convertTo0to1 (juce::jlimit (range.start, range.end, (float) plainValue));
-}
-
-void ClapPlugin::applyValue (int index, double plainValue) noexcept
-{
-    if (! std::isfinite (plainValue))
+    if (change.isModulation)
+    {
+        processor->setModulation (change.index, change.value);
         return;
-    auto& parameter = *parameters[index];
-    const auto normalised = normalisedValue (index, plainValue);
-    if (juce::approximatelyEqual (parameter.getValue(), normalised))
-        return;
+    }
 
     // As the VST3 wrapper does: every listener hears it, except the one that tells the host.
     applyingHostChangesOn.store (std::this_thread::get_id());
-    parameter.setValueNotifyingHost (normalised);
+    parameters[change.index]->setValueNotifyingHost (change.value);
     applyingHostChangesOn.store ({});
 }
 
@@ -479,7 +459,8 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
     const auto count = in != nullptr ? in->size (in) : 0u;
     for (uint32_t i = 0; i < count; ++i)
         if (const auto* event = in->get (in, i))
-            applyEvent (*event);
+            if (const auto change = changeFrom (*event))
+                apply (*change);
     sendQueuedEvents (out);
 }
 

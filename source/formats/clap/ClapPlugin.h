@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 /** Kravell as a CLAP plug-in: one instance of the same processor, editor and state as the
     other formats, behind the CLAP interfaces. Main-thread calls reach the processor on the
     host's main thread, process() on its audio thread; parameter events are applied at their
@@ -35,10 +37,16 @@ private:
     const void* getExtension (const char* extensionId) const;
     void onMainThread();
 
-    bool changesAnything (const clap_event_header_t& event) const noexcept;
-    float normalisedValue (int index, double plainValue) const noexcept;
-    void applyEvent (const clap_event_header_t& event) noexcept;
-    void applyValue (int index, double plainValue) noexcept;
+    /** What a host's event changes: a parameter's normalised value, or a modulation offset. */
+    struct HostChange
+    {
+        int index = 0;
+        bool isModulation = false;
+        float value = 0.0f;
+    };
+    /** The change an event makes, read once; none where it changes nothing. */
+    std::optional<HostChange> changeFrom (const clap_event_header_t& event) const noexcept;
+    void apply (const HostChange& change) noexcept;
     void renderPiece (float* const* channels, uint32_t start, uint32_t end) noexcept;
     void sendQueuedEvents (const clap_output_events_t* out) noexcept;
     int indexOf (clap_id id) const noexcept;
