@@ -68,23 +68,24 @@ ClapHost::ClapHost (const std::string& modulePath, Loop loopIn) : loop (loopIn),
     clapHost.version = "1.0.0";
     clapHost.get_extension = [] (const clap_host_t* h, const char* id) -> const void* {
         auto& self = const_cast<ClapHost&> (host (h));
-        const auto is = [id] (const char* name) { return id != nullptr && std::strcmp (id, name) == 0; };
-        if (is (CLAP_EXT_PARAMS))
-            return &self.hostParams;
-        if (is (CLAP_EXT_STATE))
-            return &self.hostState;
-        if (is (CLAP_EXT_GUI))
-            return &self.hostGui;
-        if (is (CLAP_EXT_THREAD_CHECK))
-            return &self.hostThreads;
-        if (is (CLAP_EXT_LATENCY))
-            return &self.hostLatency;
-        if (is (CLAP_EXT_TIMER_SUPPORT))
-            return &self.hostTimers;
-#ifndef _WIN32
-        if (is (CLAP_EXT_POSIX_FD_SUPPORT) && self.loop == Loop::timersAndFds)
-            return &self.hostFds;
+        // Descriptors are watched on POSIX systems only, and only by the hosts that offer it.
+#ifdef _WIN32
+        const void* fdSupport = nullptr;
+#else
+        const void* fdSupport = self.loop == Loop::timersAndFds ? &self.hostFds : nullptr;
 #endif
+        const std::pair<const char*, const void*> extensions[] = {
+            { CLAP_EXT_PARAMS, &self.hostParams },
+            { CLAP_EXT_STATE, &self.hostState },
+            { CLAP_EXT_GUI, &self.hostGui },
+            { CLAP_EXT_THREAD_CHECK, &self.hostThreads },
+            { CLAP_EXT_LATENCY, &self.hostLatency },
+            { CLAP_EXT_TIMER_SUPPORT, &self.hostTimers },
+            { CLAP_EXT_POSIX_FD_SUPPORT, fdSupport },
+        };
+        for (const auto& [name, extension] : extensions)
+            if (id != nullptr && std::strcmp (id, name) == 0)
+                return extension;
         return nullptr;
     };
     clapHost.request_restart = [] (const clap_host_t*) {};
