@@ -332,6 +332,11 @@ TEST_F (ClapEditorFixture, KnobTurnsReachTheHostAsGesturesWithOrWithoutAudio)
     EXPECT_LT (played.lastValue, flushed.lastValue);
     EXPECT_DOUBLE_EQ (valueOf (host, attackId), played.lastValue);
     host.deactivate();
+
+    // Stopped again: the host is asked to flush again.
+    dragUp (window->onScreen (knob.x, knob.y), 30);
+    ASSERT_TRUE (host.pumpUntil ([&] { return gestureOf (host.flushedEvents, attackId).ends == 2; }));
+    EXPECT_GT (gestureOf (host.flushedEvents, attackId).lastValue, played.lastValue);
 }
 
 /** Kravell.clap alone in our host, without its editor. */

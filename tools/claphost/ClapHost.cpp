@@ -101,7 +101,9 @@ ClapHost::ClapHost (const std::string& modulePath, Loop loopIn) : loop (loopIn),
         host (h).checkNotAudioThread ("params.request_flush");
         auto& self = const_cast<ClapHost&> (host (h));
         ++self.flushRequests;
-        self.flushPending.store (true);
+        // While processing, the request has no effect: the plug-in sends from process().
+        if (self.audioThread.load() == std::thread::id())
+            self.flushPending.store (true);
     };
     hostState.mark_dirty = [] (const clap_host_t* h) {
         host (h).checkMainThread ("state.mark_dirty");

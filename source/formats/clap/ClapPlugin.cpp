@@ -344,6 +344,9 @@ int ClapPlugin::indexOf (clap_id id) const noexcept
 
 void ClapPlugin::sendQueuedEvents (const clap_output_events_t* out) noexcept
 {
+    // Whatever the editor queues after this is asked for again: the host that played may stop.
+    if (flushRequested.load (std::memory_order_relaxed))
+        flushRequested.store (false);
     const auto ready = outgoingFifo.getNumReady();
     if (ready == 0)
         return;
@@ -455,7 +458,6 @@ bool ClapPlugin::textToValue (clap_id id, const char* display, double* value) co
 
 void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_t* out) noexcept
 {
-    flushRequested.store (false);
     const auto count = in != nullptr ? in->size (in) : 0u;
     for (uint32_t i = 0; i < count; ++i)
         if (const auto* event = in->get (in, i))
