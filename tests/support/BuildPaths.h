@@ -11,6 +11,7 @@ extern const char* const renderTool;         // kravell-render
 extern const char* const shotsTool;          // kravell-shots
 extern const char* const vst3Bundle;         // Kravell.vst3
 extern const char* const clapModule;         // Kravell.clap
+extern const char* const clapCrawlTool;      // kravell-clap-crawl
 extern const char* const vst3PresetsFolder;  // the factory presets as VST3 preset files
 extern const char* const lv2Bundle;          // Kravell.lv2
 extern const char* const standaloneApp;      // the standalone app's executable

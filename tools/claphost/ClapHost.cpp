@@ -6,47 +6,12 @@
 #ifdef _WIN32
  #include <windows.h>
 #else
- #include <dlfcn.h>
  #include <poll.h>
 #endif
 
 namespace
 {
-void* openModule (const std::string& path, std::string& error)
-{
-#ifdef _WIN32
-    auto* handle = (void*) LoadLibraryA (path.c_str());
-    if (handle == nullptr)
-        error = "LoadLibrary failed for " + path + " (" + std::to_string (GetLastError()) + ")";
-#else
-    auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        error = dlerror();
-#endif
-    return handle;
-}
-
-void* findSymbol (void* module, const char* name)
-{
-#ifdef _WIN32
-    // A data symbol (clap_entry), found through the function-pointer type Windows gives.
-    const auto address = GetProcAddress ((HMODULE) module, name);
-    void* symbol = nullptr;
-    std::memcpy (&symbol, &address, sizeof (symbol));
-    return symbol;
-#else
-    return dlsym (module, name);
-#endif
-}
-
-void closeModule (void* module)
-{
-#ifdef _WIN32
-    FreeLibrary ((HMODULE) module);
-#else
-    dlclose (module);
-#endif
-}
+std::optional<std::string> optionalText (const char* text) { return text != nullptr ? std::optional<std::string> (text) : std::nullopt; }
 
 struct Stream
 {
@@ -82,6 +47,7 @@ ClapHost::ClapHost (const std::string& modulePath, Loop loopIn) : loop (loopIn),
             { CLAP_EXT_LATENCY, &self.hostLatency },
             { CLAP_EXT_TIMER_SUPPORT, &self.hostTimers },
             { CLAP_EXT_POSIX_FD_SUPPORT, fdSupport },
+            { CLAP_EXT_PRESET_LOAD, &self.hostPresetLoad },
         };
         for (const auto& [name, extension] : extensions)
             if (id != nullptr && std::strcmp (id, name) == 0)
@@ -122,6 +88,16 @@ ClapHost::ClapHost (const std::string& modulePath, Loop loopIn) : loop (loopIn),
     hostThreads.is_main_thread = [] (const clap_host_t* h) { return std::this_thread::get_id() == host (h).mainThread; };
     hostThreads.is_audio_thread = [] (const clap_host_t* h) { return std::this_thread::get_id() == host (h).audioThread.load(); };
     hostLatency.changed = [] (const clap_host_t* h) { host (h).checkMainThread ("latency.changed"); };
+    hostPresetLoad.on_error = [] (const clap_host_t* h, uint32_t kind, const char* location, const char* loadKey, int32_t osError, const char* message) {
+        auto& self = const_cast<ClapHost&> (host (h));
+        self.checkMainThread ("preset-load.on_error");
+        self.presetLoads.push_back ({ false, kind, optionalText (location), optionalText (loadKey), osError, message != nullptr ? message : "" });
+    };
+    hostPresetLoad.loaded = [] (const clap_host_t* h, uint32_t kind, const char* location, const char* loadKey) {
+        auto& self = const_cast<ClapHost&> (host (h));
+        self.checkMainThread ("preset-load.loaded");
+        self.presetLoads.push_back ({ true, kind, optionalText (location), optionalText (loadKey), 0, {} });
+    };
     hostTimers.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* timerId) {
         auto& self = const_cast<ClapHost&> (host (h));
         self.checkMainThread ("timer-support.register_timer");
@@ -156,22 +132,13 @@ ClapHost::ClapHost (const std::string& modulePath, Loop loopIn) : loop (loopIn),
         return self.fds.erase (fd) == 1;
     };
 
-    module = openModule (modulePath, failure);
-    if (module == nullptr)
-        return;
-    moduleEntry = static_cast<const clap_plugin_entry_t*> (findSymbol (module, "clap_entry"));
-    if (moduleEntry == nullptr || ! clap_version_is_compatible (moduleEntry->clap_version))
+    module = std::make_unique<ClapModule> (modulePath);
+    if (! module->error().empty())
     {
-        failure = "no compatible clap_entry in " + modulePath;
+        failure = module->error();
         return;
     }
-    entryInitialised = moduleEntry->init (modulePath.c_str());
-    if (! entryInitialised)
-    {
-        failure = "clap_entry.init failed";
-        return;
-    }
-    pluginFactory = static_cast<const clap_plugin_factory_t*> (moduleEntry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    pluginFactory = module->factory<clap_plugin_factory_t> (CLAP_PLUGIN_FACTORY_ID);
     if (pluginFactory == nullptr || pluginFactory->get_plugin_count (pluginFactory) < 1)
     {
         failure = "no plug-in factory";
@@ -195,10 +162,6 @@ ClapHost::~ClapHost()
         deactivate();
         instance->destroy (instance);
     }
-    if (entryInitialised)
-        moduleEntry->deinit();
-    if (module != nullptr)
-        closeModule (module);
 }
 
 //==============================================================================
@@ -364,6 +327,14 @@ bool ClapHost::loadState (const std::vector<unsigned char>& bytes, size_t bytesP
                                return (int64_t) n;
                            } };
     return state->load (instance, &stream);
+}
+
+bool ClapHost::loadPreset (uint32_t locationKind, const std::optional<std::string>& location, const std::optional<std::string>& loadKey)
+{
+    checkMainThread ("host: load preset");
+    const auto* presetLoad = extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+    return presetLoad != nullptr
+           && presetLoad->from_location (instance, locationKind, location.has_value() ? location->c_str() : nullptr, loadKey.has_value() ? loadKey->c_str() : nullptr);
 }
 
 //==============================================================================

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "formats/clap/ClapApi.h"
+#include "claphost/ClapModule.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,7 @@ public:
     /** Empty when the module loaded and its plug-in was created and initialised. */
     const std::string& error() const noexcept { return failure; }
 
-    const clap_plugin_entry_t* entry() const noexcept { return moduleEntry; }
+    const clap_plugin_entry_t* entry() const noexcept { return module != nullptr ? module->entry() : nullptr; }
     const clap_plugin_factory_t* factory() const noexcept { return pluginFactory; }
     const clap_plugin_t* plugin() const noexcept { return instance; }
 
@@ -90,6 +92,21 @@ public:
     /** Loads a state through a stream that gives at most bytesPerCall per read. */
     bool loadState (const std::vector<unsigned char>& bytes, size_t bytesPerCall = 5);
 
+    /** A preset through the plug-in's preset-load extension, as a host's browser loads one it
+        crawled; what the plug-in then tells the host is kept in presetLoads. */
+    bool loadPreset (uint32_t locationKind, const std::optional<std::string>& location, const std::optional<std::string>& loadKey);
+
+    /** A preset load the plug-in reported: loaded, or an error with its message. */
+    struct PresetLoadReport
+    {
+        bool loaded = false;
+        uint32_t locationKind = 0;
+        std::optional<std::string> location, loadKey;
+        int32_t osError = 0;
+        std::string message;
+    };
+    std::vector<PresetLoadReport> presetLoads;
+
     //==============================================================================
     /** Services what the plug-in registered (timers, descriptors, main-thread callbacks) for
         the given time, as a host's main loop does. Main thread only. */
@@ -120,11 +137,10 @@ private:
     void serviceOnce (int maximumWaitMilliseconds);
 
     std::string failure;
-    void* module = nullptr;
-    const clap_plugin_entry_t* moduleEntry = nullptr;
+    std::unique_ptr<ClapModule> module; // unloaded after the instance is destroyed
     const clap_plugin_factory_t* pluginFactory = nullptr;
     const clap_plugin_t* instance = nullptr;
-    bool entryInitialised = false, active = false;
+    bool active = false;
     Loop loop;
 
     clap_host_t clapHost {};
@@ -135,6 +151,7 @@ private:
     clap_host_timer_support_t hostTimers {};
     clap_host_posix_fd_support_t hostFds {};
     clap_host_latency_t hostLatency {};
+    clap_host_preset_load_t hostPresetLoad {};
 
     std::thread::id mainThread;
     std::atomic<std::thread::id> audioThread {};

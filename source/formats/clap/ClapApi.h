@@ -2,7 +2,7 @@
 
 // The CLAP interfaces the adapter and our test host use: the CLAP 1.1 headers as Debian's
 // dpf-source installs them (the build puts their parent folder on the include path as
-// "clap/"), and the one extension that set lacks.
+// "clap/"), and the interfaces of later versions that set lacks, declared by hand.
 
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
@@ -15,3 +15,4 @@
 #include <clap/ext/timer-support.h>
 
 #include "formats/clap/PosixFdSupport.h"
+#include "formats/clap/PresetDiscovery.h"

@@ -1,4 +1,5 @@
 #include "formats/clap/ClapPlugin.h"
+#include "formats/clap/ClapPresetDiscovery.h"
 
 #include <cstring>
 
@@ -6,7 +7,8 @@
  #include <windows.h>
 #endif
 
-// The module's one exported symbol: the factory of its one plug-in.
+// The module's one exported symbol: the factory of its one plug-in, and the factory through
+// which hosts index its presets (without a plug-in instance).
 namespace
 {
 const clap_plugin_factory_t factory {
@@ -21,6 +23,17 @@ const clap_plugin_factory_t factory {
         return (new ClapPlugin (host))->getClapPlugin();
     },
 };
+
+/** The factories a host asks the entry for; preset discovery under its draft id too. */
+const void* factoryFor (const char* factoryId)
+{
+    const auto is = [factoryId] (const char* id) { return factoryId != nullptr && std::strcmp (factoryId, id) == 0; };
+    if (is (CLAP_PLUGIN_FACTORY_ID))
+        return &factory;
+    if (is (CLAP_PRESET_DISCOVERY_FACTORY_ID) || is (CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT))
+        return &clapPresetDiscoveryFactory();
+    return nullptr;
+}
 } // namespace
 
 #if JUCE_WINDOWS
@@ -38,7 +51,5 @@ extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT,
     [] (const char*) { return true; },
     [] {},
-    [] (const char* factoryId) -> const void* {
-        return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
-    },
+    factoryFor,
 };

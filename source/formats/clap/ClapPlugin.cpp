@@ -1,4 +1,5 @@
 #include "formats/clap/ClapPlugin.h"
+#include "formats/clap/ClapPresetDiscovery.h"
 #include "platform/PlatformDisplays.h"
 #include "platform/ProductInfo.h"
 #include "processor/ParameterLayout.h"
@@ -152,6 +153,9 @@ const void* ClapPlugin::getExtension (const char* extensionId) const
         [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && self (p).saveState (*stream); },
         [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && self (p).loadState (*stream); },
     };
+    static const clap_plugin_preset_load_t presetLoad {
+        [] (const clap_plugin_t* p, uint32_t kind, const char* location, const char* loadKey) { return self (p).loadPreset (kind, location, loadKey); },
+    };
     static const clap_plugin_gui_t gui {
         [] (const clap_plugin_t* p, const char* api, bool isFloating) { return self (p).guiIsApiSupported (api, isFloating); },
         [] (const clap_plugin_t*, const char** api, bool* isFloating) {
@@ -194,6 +198,8 @@ const void* ClapPlugin::getExtension (const char* extensionId) const
         return &params;
     if (is (CLAP_EXT_STATE))
         return &state;
+    if (is (CLAP_EXT_PRESET_LOAD) || is (CLAP_EXT_PRESET_LOAD_COMPAT))
+        return &presetLoad;
     if (is (CLAP_EXT_GUI))
         return &gui;
    #if JUCE_LINUX || JUCE_BSD
@@ -550,6 +556,37 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+bool ClapPlugin::loadPreset (uint32_t kind, const char* location, const char* loadKey)
+{
+    jassert (isMainThread());
+    auto* hostPresets = static_cast<const clap_host_preset_load_t*> (host->get_extension (host, CLAP_EXT_PRESET_LOAD));
+    if (hostPresets == nullptr)
+        hostPresets = static_cast<const clap_host_preset_load_t*> (host->get_extension (host, CLAP_EXT_PRESET_LOAD_COMPAT));
+    const auto fail = [&] (const juce::String& message, int32_t osError)
+    {
+        if (hostPresets != nullptr && hostPresets->on_error != nullptr)
+            hostPresets->on_error (host, kind, location, loadKey, osError, message.toRawUTF8());
+        return false;
+    };
+
+    // A preset the host's browser lists loads as the editor's preset menu loads it (its name
+    // and edited mark as there); the host rereads the values instead of hearing each change.
+    const auto found = findClapPreset (kind, location, loadKey, processor->getPresetFileStore());
+    if (! found.preset.has_value())
+        return fail (found.error, found.osError);
+    loadingState = true;
+    const auto loaded = found.preset->isFactory ? (processor->loadFactoryPreset (found.preset->name), true) : processor->loadUserPreset (found.preset->name);
+    loadingState = false;
+    if (! loaded)
+        return fail ("the preset \"" + found.preset->name + "\" could not be read", 0);
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    if (hostPresets != nullptr && hostPresets->loaded != nullptr)
+        hostPresets->loaded (host, kind, location, loadKey);
     return true;
 }
 

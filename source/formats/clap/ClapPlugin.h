@@ -65,6 +65,8 @@ private:
 
     bool saveState (const clap_ostream_t& stream);
     bool loadState (const clap_istream_t& stream);
+    /** clap.preset-load: a preset the host's browser found through our preset discovery. */
+    bool loadPreset (uint32_t kind, const char* location, const char* loadKey);
 
     //==============================================================================
     bool guiIsApiSupported (const char* api, bool isFloating) const;
