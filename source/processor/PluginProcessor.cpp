@@ -34,6 +34,23 @@ bool readStoredNumber (const juce::var& stored, double& result)
     return ! std::isnan (result);
 }
 
+/** Whether a tree is a state of ours at all: our root, or one of our parameters or of our
+    preset attributes. Anything else (another program's XML) would change nothing but the preset's
+    name, and is refused rather than reported as loaded. */
+bool holdsAnythingOfOurs (const juce::ValueTree& tree)
+{
+    if (tree.hasType ("PARAMETERS"))
+        return true;
+    for (const auto* attribute : { "uiCurrentPresetName", "uiCurrentPresetIsUser", "uiCurrentPresetModified" })
+        if (tree.hasProperty (attribute))
+            return true;
+    for (const auto& child : tree)
+        for (const auto* id : ParameterIds::all)
+            if (child.getProperty ("id").toString() == id)
+                return true;
+    return false;
+}
+
 bool readStoredFlag (const juce::ValueTree& tree, const juce::Identifier& name)
 {
     const auto text = tree.getProperty (name).toString().trim();
@@ -90,7 +107,47 @@ const juce::String KravellAudioProcessor::getName() const { return "Kravell"; }
 
 void KravellAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    prepareEngine (audio.engine, sampleRate, readControlValues());
+    lastControls = readControlValues();
+    prepareEngine (audio.engine, sampleRate, lastControls);
+    snapToValues.store (false);
+    audioIdle.store (true);
+}
+
+void KravellAudioProcessor::reset()
+{
+    // The host stopped processing (the VST3 wrapper calls this from setProcessing (false)).
+    audioIdle.store (true);
+}
+
+ControlValues KravellAudioProcessor::readWholeControlValues() noexcept
+{
+    const auto done = replacementsDone.load();
+    if (replacementsUnderWay.load() != 0)
+        return lastControls;
+    const auto values = readControlValues();
+    // A replacement that began (or began and ended) while the values were read may have
+    // given some of them: that block keeps the last whole set.
+    if (replacementsUnderWay.load() != 0 || replacementsDone.load() != done)
+        return lastControls;
+    lastControls = values;
+    return values;
+}
+
+void KravellAudioProcessor::replaceValuesWhole (const std::function<void()>& replace)
+{
+    replacementsUnderWay.fetch_add (1);
+    restoringState.exchange (true);
+    replace();
+    restoringState.exchange (false);
+    if (audioIdle.load())
+        snapToValues.store (true);
+    replacementsDone.fetch_add (1);
+    replacementsUnderWay.fetch_sub (1);
+}
+
+void KravellAudioProcessor::markStateChanged()
+{
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 ControlValues KravellAudioProcessor::readControlValues() noexcept
@@ -132,10 +189,33 @@ void KravellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, buffer.getNumSamples());
 
     const auto numChannels = std::min ({ numInputs, buffer.getNumChannels(), 2 });
-    const auto peaks = processEngineBlock (audio.engine, buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), readControlValues());
+    const auto controls = readWholeControlValues();
+    if (audioIdle.load (std::memory_order_relaxed))
+        audioIdle.store (false);
+    // Values replaced while the host was not processing: no ramp from the old ones, as if the
+    // instance had been made with them (held back while a replacement is still under way).
+    if (snapToValues.load (std::memory_order_relaxed) && replacementsUnderWay.load() == 0 && snapToValues.exchange (false))
+        audio.engine.smoothed.prepare (audio.engine.currentSampleRate, controls);
+    const auto peaks = processEngineBlock (audio.engine, buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), controls);
 
+    if (splitBlock)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            splitPeaks.input[c] = std::max (splitPeaks.input[c], peaks.input[c]);
+            splitPeaks.output[c] = std::max (splitPeaks.output[c], peaks.output[c]);
+        }
+        return;
+    }
     publishMeters (audio.inputMeter, peaks.input);
     publishMeters (audio.outputMeter, peaks.output);
+}
+
+void KravellAudioProcessor::endSplitBlock() noexcept
+{
+    splitBlock = false;
+    publishMeters (audio.inputMeter, splitPeaks.input);
+    publishMeters (audio.outputMeter, splitPeaks.output);
 }
 
 double KravellAudioProcessor::getTailLengthSeconds() const { return 0.08; }
@@ -183,35 +263,38 @@ void KravellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KravellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool KravellAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     // The framework's binary XML layout: magic, little-endian length, UTF-8 text. Its own
     // reader is not safe on corrupt text (see parseXmlFromUtf8), so the header is read here
     // with the same rules: more than 8 bytes, the magic, a positive length, and the smaller
     // of that length and the bytes present.
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
-        return;
+        return false;
 
     const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (storedLength <= 0)
-        return;
+        return false;
 
     auto xml = parseXmlFromUtf8 (juce::addBytesToPointer (data, 8), (size_t) std::min (storedLength, sizeInBytes - 8));
     if (xml == nullptr)
-        return;
+        return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
+    if (! tree.isValid() || ! holdsAnythingOfOurs (tree))
+        return false;
 
     const auto name = tree.getProperty (StateAttributes::presetName, "Presets").toString();
     const auto isUser = readStoredFlag (tree, StateAttributes::presetIsUser);
     const auto modified = readStoredFlag (tree, StateAttributes::presetModified);
 
     // The parameter writes inside replaceState must not mark the preset as edited.
-    restoringState.exchange (true);
-    parameterState.replaceState (withMissingParametersKept (tree));
-    restoringState.exchange (false);
-
+    replaceValuesWhole ([&] { parameterState.replaceState (withMissingParametersKept (tree)); });
     setCurrentPresetInfo (name, isUser, modified);
+    return true;
 }
 
 
@@ -312,13 +395,13 @@ void KravellAudioProcessor::loadFactoryPreset (const juce::String& name)
         { ParameterIds::output, preset.output },
     };
 
-    restoringState.exchange (true);
-    for (const auto& [id, value] : values)
-        if (auto* parameter = parameterState.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    restoringState.exchange (false);
-
+    replaceValuesWhole ([&] {
+        for (const auto& [id, value] : values)
+            if (auto* parameter = parameterState.getParameter (id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    });
     setCurrentPresetInfo (name, false, false);
+    markStateChanged();
 }
 
 juce::StringArray KravellAudioProcessor::getUserPresetNames() { return presetFileStore.getPresetNames(); }
@@ -329,6 +412,7 @@ bool KravellAudioProcessor::saveUserPreset (const juce::String& name)
         return false;
 
     setCurrentPresetInfo (name, true, false);
+    markStateChanged();
     return true;
 }
 
@@ -338,13 +422,11 @@ bool KravellAudioProcessor::loadUserPreset (const juce::String& name)
     if (! presetFileStore.readPreset (name, tree))
         return false;
 
-    // No block may run with half of the new values.
-    suspendProcessing (true);
-    restoringState.exchange (true);
-    parameterState.replaceState (withMissingParametersKept (tree));
-    restoringState.exchange (false);
+    // No block may run with half of the new values; the audio goes on with the old ones
+    // meanwhile (suspending processing would make the hosts' wrappers output silence).
+    replaceValuesWhole ([&] { parameterState.replaceState (withMissingParametersKept (tree)); });
     setCurrentPresetInfo (name, true, false);
-    suspendProcessing (false);
+    markStateChanged();
     return true;
 }
 
@@ -355,7 +437,10 @@ bool KravellAudioProcessor::deleteUserPreset (const juce::String& name)
         return false;
 
     if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (name))
+    {
         setCurrentPresetInfo ("Presets", false, false);
+        markStateChanged();
+    }
     return true;
 }
 
@@ -370,7 +455,10 @@ bool KravellAudioProcessor::renameUserPreset (const juce::String& oldName, const
         return false;
 
     if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (oldName))
+    {
         setCurrentPresetInfo (newName, true, false);
+        markStateChanged();
+    }
     return true;
 }
 

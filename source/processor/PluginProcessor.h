@@ -22,6 +22,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
@@ -42,6 +43,15 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Restores a saved state; false, with nothing changed, for bytes that are not one. */
+    bool restoreState (const void* data, int sizeInBytes);
+
+    /** For a format adapter that renders one host block as several calls of processBlock
+        (split at the host's events): between these two calls the meters gather the pieces'
+        peaks and decay once, at the end, as for a block processed whole. Audio thread. */
+    void beginSplitBlock() noexcept { splitBlock = true; splitPeaks = {}; }
+    void endSplitBlock() noexcept;
 
     //==============================================================================
     juce::StringArray getFactoryPresetNames() override;
@@ -87,6 +97,15 @@ public:
 
 private:
     ControlValues readControlValues() noexcept;
+    /** The block's controls: those of the block before while a state or preset is replacing
+        the values, so that no block runs with some of them new and others old. */
+    ControlValues readWholeControlValues() noexcept;
+    /** Replaces the parameters as one change for the audio thread (see readWholeControlValues);
+        with the host not processing, the next block starts at the new values without a ramp. */
+    void replaceValuesWhole (const std::function<void()>& replace);
+    /** Tells the host that the saved state changed without a parameter change (the preset's
+        name or its edited mark). */
+    void markStateChanged();
     juce::ValueTree withMissingParametersKept (juce::ValueTree tree) const;
 
     // The framework's atomic plain values of the parameters, looked up once so no reader
@@ -151,6 +170,17 @@ private:
     std::atomic<bool> currentPresetModified { false };
     std::atomic<bool> restoringState { false };
     ProductInfo productInfo;
+
+    // Whole replacements of the values: how many are under way, and how many have ended.
+    std::atomic<int> replacementsUnderWay { 0 };
+    std::atomic<uint32_t> replacementsDone { 0 };
+    ControlValues lastControls; // the audio thread's: the last whole set it read
+    // Since preparing or a reset (the host stopped), no block has been processed: values
+    // replaced now are where the next block starts, as for a fresh instance.
+    std::atomic<bool> audioIdle { true }, snapToValues { false };
+
+    bool splitBlock = false; // audio thread
+    BlockPeaks splitPeaks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KravellAudioProcessor)
 };

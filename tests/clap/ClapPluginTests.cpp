@@ -6,24 +6,6 @@
 #include "host/BuildResults.h"
 #include "render/DrumLoop.h"
 
-namespace
-{
-/** The same input through the hosted VST3 in blocks of blockSize. */
-juce::AudioBuffer<float> renderVst3 (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
-{
-    juce::AudioBuffer<float> audio (input);
-    plugin.prepareToPlay (testRate, blockSize);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start, std::min (blockSize, audio.getNumSamples() - start));
-        plugin.processBlock (view, midi);
-    }
-    plugin.releaseResources();
-    return audio;
-}
-} // namespace
-
 //==============================================================================
 TEST_F (ClapFixture, FactoryDescribesOneStereoEffectWithoutLatency)
 {
@@ -196,12 +178,16 @@ TEST_F (ClapFixture, ModulationMovesTheSoundButNotTheParameter)
 
     EXPECT_EQ (firstDifference (modulated, renderClap (loadClap(), loop, 256, { { 3001, attack, attackBase + 6.0 } })), -1);
 
-    // Held to the range: +40 dB sounds as the maximum does. A new activation starts without
-    // it (the host sends it again), and a modulation of zero ends it.
+    // Held to the range: +40 dB sounds as the maximum does. It stays through a new
+    // activation (a host changing its sample rate or block size does not send it again), until
+    // the host sends another; a modulation of zero ends it.
     auto& clamped = loadClap();
-    EXPECT_EQ (firstDifference (renderClap (clamped, loop, 256, { { 0, attack, 40.0, true } }),
-                                renderClap (loadClap(), loop, 256, { { 0, attack, 12.0 } })),
-               -1);
+    EXPECT_EQ (firstDifference (renderClap (clamped, loop, 256, { { 0, attack, 40.0, true } }), renderClap (loadClap(), loop, 256, { { 0, attack, 12.0 } })), -1);
+    auto& atMaximum = loadClap();
+    setThroughFlush (atMaximum, { { attack, 12.0 } });
+    EXPECT_EQ (firstDifference (renderClap (clamped, loop, 256), renderClap (atMaximum, loop, 256)), -1);
+    EXPECT_EQ (firstDifference (renderClap (clamped, loop, 64), renderClap (atMaximum, loop, 64)), -1);
+    renderClap (clamped, loop, 256, { { 0, attack, 0.0, true } });
     EXPECT_EQ (firstDifference (renderClap (clamped, loop, 256), plain), -1);
     EXPECT_EQ (firstDifference (renderClap (clamped, loop, 256, { { 0, attack, 9.0, true }, { 2000, attack, 0.0, true } }), plain), 0);
     const auto ended = renderClap (loadClap(), loop, 256, { { 0, attack, 3.0, true }, { 100, attack, 0.0, true } });

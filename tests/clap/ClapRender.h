@@ -20,9 +20,11 @@ struct TimedEvent
 
 /** The input through the plug-in on the host's audio thread, in blocks of blockSize that also
     end at each of splitAt, with the events at their samples; into separate output channels,
-    as most hosts hand them. The plug-in is activated for it and deactivated after. */
+    as most hosts hand them. The plug-in is activated for it (whileActive runs on the main
+    thread after that, before the audio starts) and deactivated after. */
 inline juce::AudioBuffer<float> renderClap (ClapHost& host, const juce::AudioBuffer<float>& input, uint32_t blockSize,
-                                     const std::vector<TimedEvent>& events = {}, const std::vector<uint32_t>& splitAt = {})
+                                     const std::vector<TimedEvent>& events = {}, const std::vector<uint32_t>& splitAt = {},
+                                     const std::function<void()>& whileActive = {})
 {
     const auto total = (uint32_t) input.getNumSamples();
     juce::AudioBuffer<float> output (2, (int) total);
@@ -32,6 +34,8 @@ inline juce::AudioBuffer<float> renderClap (ClapHost& host, const juce::AudioBuf
         ADD_FAILURE() << "activate failed";
         return output;
     }
+    if (whileActive)
+        whileActive();
     host.onAudioThread ([&] {
         size_t next = 0;
         for (uint32_t start = 0; start < total;)
@@ -59,6 +63,21 @@ inline juce::AudioBuffer<float> renderClap (ClapHost& host, const juce::AudioBuf
     });
     host.deactivate();
     return output;
+}
+
+/** The same input through the hosted VST3 in blocks of blockSize. */
+inline juce::AudioBuffer<float> renderVst3 (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> audio (input);
+    plugin.prepareToPlay (testRate, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start, std::min (blockSize, audio.getNumSamples() - start));
+        plugin.processBlock (view, midi);
+    }
+    plugin.releaseResources();
+    return audio;
 }
 
 /** The first sample (of either channel) at which two renders differ, or -1. */

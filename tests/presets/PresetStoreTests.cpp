@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 
 #include "support/ProcessorHelpers.h"
@@ -376,4 +378,70 @@ TEST (PresetsAfterAnUpdate, AFreshProcessorOfANewVersionShowsTheOldPresets)
         EXPECT_TRUE (processor.loadUserPreset ("Old Kick"));
         EXPECT_FLOAT_EQ (getPlain (processor, "attack"), -3.5f);
     }
+}
+
+// The editor loads a user preset while the host plays. A block that comes while processing is
+// suspended is silence in the hosts' wrappers (the framework's VST3 wrapper clears it), so the
+// load never suspends: the audio goes on with the old settings until the new ones apply.
+TEST_F (PresetFixture, UserPresetsLoadedWhilePlayingNeverSuspendTheAudio)
+{
+    // Large files (children the processor carries without reading them), so that each load
+    // takes long enough for blocks to run meanwhile, however busy the machine.
+    const auto writeLarge = [this] (const char* name, float attack, int mode)
+    {
+        juce::XmlElement xml ("PARAMETERS");
+        for (const auto& [id, value] : { std::pair { "attack", attack }, std::pair { "mode", (float) mode } })
+        {
+            auto* parameter = xml.createNewChildElement ("PARAM");
+            parameter->setAttribute ("id", id);
+            parameter->setAttribute ("value", value);
+        }
+        for (int i = 0; i < 15000; ++i)
+        {
+            auto* extra = xml.createNewChildElement ("EXTRA");
+            extra->setAttribute ("id", "extra" + juce::String (i));
+            extra->setAttribute ("value", i);
+        }
+        writeFile (juce::String (name) + ".xml", xml.toString());
+    };
+    writeLarge ("A", -6.0f, 0);
+    writeLarge ("B", 9.5f, 2);
+
+    processor.prepareToPlay (48000.0, 64);
+    std::atomic<bool> loading { false }, stop { false };
+    std::atomic<int> blocksDuringLoads { 0 }, suspendedBlocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (0, i, 0.5f), buffer.setSample (1, i, -0.5f);
+            const auto duringLoad = loading.load();
+            {
+                // As the framework's VST3 wrapper runs a block.
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                if (processor.isSuspended())
+                    ++suspendedBlocks;
+                else
+                    processor.processBlock (buffer, midi);
+            }
+            if (duringLoad && loading.load())
+                ++blocksDuringLoads;
+        }
+    });
+    int loads = 0;
+    bool allLoaded = true;
+    while (blocksDuringLoads.load() < 50 && loads < 200)
+    {
+        loading.store (true);
+        allLoaded = processor.loadUserPreset (loads++ % 2 == 0 ? "A" : "B") && allLoaded;
+        loading.store (false);
+    }
+    stop.store (true);
+    audio.join();
+    EXPECT_TRUE (allLoaded);
+    EXPECT_GE (blocksDuringLoads.load(), 50) << loads << " loads";
+    EXPECT_EQ (suspendedBlocks.load(), 0);
+    EXPECT_EQ (processor.getPresetDisplayName(), loads % 2 == 0 ? "B" : "A");
 }

@@ -165,3 +165,35 @@ TEST (Processing, HugeFiniteInputGivesFiniteOutput)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << " sample " << i;
     }
 }
+
+// A format adapter renders one host block in pieces, split at the host's events: the meters
+// see one block, decaying once, as when the block comes whole (the VST3's).
+TEST (Processing, MetersDecayOncePerHostBlockHoweverTheBlockIsSplit)
+{
+    KravellAudioProcessor whole, split;
+    whole.prepareToPlay (48000.0, 512);
+    split.prepareToPlay (48000.0, 512);
+    const auto loud = noise (2, 512, 7, 0.9f);
+    for (int block = 0; block < 12; ++block)
+    {
+        auto a = block == 0 ? loud : juce::AudioBuffer<float> (2, 512);
+        if (block != 0)
+            a.clear();
+        auto b = a;
+        process (whole, a);
+        split.beginSplitBlock();
+        for (const auto& [start, length] : { std::pair { 0, 100 }, std::pair { 100, 1 }, std::pair { 101, 411 } })
+        {
+            juce::AudioBuffer<float> piece (b.getArrayOfWritePointers(), 2, start, length);
+            process (split, piece);
+        }
+        split.endSplitBlock();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            ASSERT_EQ (split.getInputMeter (channel), whole.getInputMeter (channel)) << "block " << block;
+            ASSERT_EQ (split.getOutputMeter (channel), whole.getOutputMeter (channel)) << "block " << block;
+        }
+    }
+    EXPECT_GT (whole.getInputMeter (0), 0.0f);
+    EXPECT_LT (whole.getInputMeter (0), 0.5f);
+}

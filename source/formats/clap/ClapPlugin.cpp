@@ -1,9 +1,12 @@
 #include "formats/clap/ClapPlugin.h"
 #include "formats/clap/ClapPresetDiscovery.h"
+#include "formats/clap/ClapEditorSize.h"
+#include "formats/clap/ClapRemoteControls.h"
 #include "platform/PlatformDisplays.h"
 #include "platform/ProductInfo.h"
 #include "processor/ParameterLayout.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace
@@ -20,6 +23,62 @@ const char* const windowApi = CLAP_WINDOW_API_WIN32;
 #else
 const char* const windowApi = CLAP_WINDOW_API_X11;
 #endif
+
+/** A number written out whole, in the C locale ("+1.5", "-12", "60.00"), or nothing. */
+std::optional<double> wholeNumber (const juce::String& text)
+{
+    auto utf8 = text.toStdString();
+    const auto* begin = utf8.data();
+    const auto* end = begin + utf8.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double number = 0.0;
+    const auto parsed = std::from_chars (begin, end, number);
+    if (parsed.ec != std::errc() || parsed.ptr != end || ! std::isfinite (number))
+        return std::nullopt;
+    return number;
+}
+
+/** The plain value a typed text means, or nothing when it is not a value of the parameter:
+    what the parameter's own text prints and its ordinary variants (with or without the unit,
+    any letter case; a choice by name or index; a switch as on/off, true/false or 1/0). */
+std::optional<double> valueForText (const juce::RangedAudioParameter& parameter, const juce::String& typed)
+{
+    auto text = typed.trim();
+    if (text.isEmpty())
+        return std::nullopt;
+
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (choice->choices[i].equalsIgnoreCase (text))
+                return (double) i;
+        if (const auto index = wholeNumber (text); index.has_value() && juce::isPositiveAndBelow (*index, (double) choice->choices.size()) && juce::exactlyEqual (std::floor (*index), *index))
+            return *index;
+        return std::nullopt;
+    }
+
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        for (const auto* on : { "on", "true", "1" })
+            if (text.equalsIgnoreCase (on))
+                return 1.0;
+        for (const auto* off : { "off", "false", "0" })
+            if (text.equalsIgnoreCase (off))
+                return 0.0;
+        return std::nullopt;
+    }
+
+    const auto unit = parameterUnit (parameter.getParameterID());
+    const auto* suffix = unit == ParameterUnit::decibels ? "dB" : unit == ParameterUnit::percent ? "%" : nullptr;
+    if (suffix != nullptr && text.endsWithIgnoreCase (suffix))
+        text = text.dropLastCharacters ((int) std::strlen (suffix)).trimEnd();
+    const auto number = wholeNumber (text);
+    if (! number.has_value())
+        return std::nullopt;
+    const auto range = parameter.getNormalisableRange();
+    return (double) range.snapToLegalValue (juce::jlimit (range.start, range.end, (float) *number));
+}
 
 /** The text in a host's buffer of `size` bytes: whole characters, terminated (the framework's
     own copy stops before a character that would not fit). */
@@ -58,7 +117,7 @@ ClapPlugin::ClapPlugin (const clap_host_t* hostIn) : host (hostIn)
     plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t minFrames, uint32_t maxFramesIn) { return self (p).activate (rate, minFrames, maxFramesIn); };
     plugin.deactivate = [] (const clap_plugin_t* p) { self (p).deactivate(); };
     plugin.start_processing = [] (const clap_plugin_t*) { return true; };
-    plugin.stop_processing = [] (const clap_plugin_t*) {};
+    plugin.stop_processing = [] (const clap_plugin_t* p) { self (p).stopProcessing(); };
     plugin.reset = [] (const clap_plugin_t* p) { self (p).reset(); };
     plugin.process = [] (const clap_plugin_t* p, const clap_process_t* data) { return data != nullptr ? self (p).process (*data) : CLAP_PROCESS_ERROR; };
     plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return id != nullptr ? self (p).getExtension (id) : nullptr; };
@@ -84,6 +143,7 @@ bool ClapPlugin::init()
     hostParams = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS));
     hostGui = static_cast<const clap_host_gui_t*> (host->get_extension (host, CLAP_EXT_GUI));
     hostThreads = static_cast<const clap_host_thread_check_t*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
+    hostState = static_cast<const clap_host_state_t*> (host->get_extension (host, CLAP_EXT_STATE));
 
     // The host's main thread is the framework's message thread: its timers, asynchronous
     // updates and windows all run there, serviced from the host's loop.
@@ -111,9 +171,7 @@ bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFramesIn)
     sampleRate = rate;
     maxFrames = maxFramesIn;
     spareChannels.setSize (2, (int) maxFrames);
-    // A host sends its modulation again after activating.
-    for (int i = 0; i < 10; ++i)
-        processor->setModulation (i, 0.0f);
+    // Modulation amounts stay until the host sends others, across re-activations too.
     processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
     processor->prepareToPlay (sampleRate, (int) maxFrames);
     active = true;
@@ -127,6 +185,25 @@ void ClapPlugin::deactivate()
         return;
     processor->releaseResources();
     active = false;
+    // A flush asked for and not done is asked for again when the editor changes something
+    // (or at once, if it already has).
+    flushRequested.store (false);
+    if (outgoingFifo.getNumReady() > 0)
+        requestFlush();
+}
+
+void ClapPlugin::stopProcessing()
+{
+    // Audio thread. Values loaded from here on are where the next play starts (no ramp).
+    processor->reset();
+    // What the editor queued since the last process() goes out through a flush, which the host
+    // ignores while it processes: asked for again, from the main thread.
+    flushRequested.store (false);
+    if (outgoingFifo.getNumReady() > 0)
+    {
+        flushAfterStop.store (true);
+        host->request_callback (host);
+    }
 }
 
 void ClapPlugin::reset()
@@ -202,6 +279,8 @@ const void* ClapPlugin::getExtension (const char* extensionId) const
         return &presetLoad;
     if (is (CLAP_EXT_GUI))
         return &gui;
+    if (is (CLAP_EXT_REMOTE_CONTROLS) || is (CLAP_EXT_REMOTE_CONTROLS_COMPAT))
+        return &kravellRemoteControls();
    #if JUCE_LINUX || JUCE_BSD
     if (is (CLAP_EXT_TIMER_SUPPORT))
         return &timerSupport;
@@ -215,8 +294,17 @@ const void* ClapPlugin::getExtension (const char* extensionId) const
 
 void ClapPlugin::onMainThread()
 {
+    if (flushAfterStop.exchange (false) && outgoingFifo.getNumReady() > 0)
+        requestFlush();
     if (eventLoop != nullptr)
         eventLoop->servicePending();
+}
+
+bool ClapPlugin::isAudioThread() const
+{
+    if (hostThreads != nullptr && hostThreads->is_audio_thread != nullptr)
+        return hostThreads->is_audio_thread (host);
+    return processingThread.load (std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 bool ClapPlugin::isMainThread() const
@@ -254,10 +342,11 @@ clap_process_status ClapPlugin::process (const clap_process_t& data) noexcept
             juce::FloatVectorOperations::copy (channels[c], source, (int) frames);
     }
 
-    // A state being loaded holds the lock: its block is silent rather than half of each.
-    const juce::ScopedTryLock lock (processor->getCallbackLock());
-    const auto canProcess = lock.isLocked() && ! processor->isSuspended();
+    if (processingThread.load (std::memory_order_relaxed) != std::this_thread::get_id())
+        processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
 
+    // The pieces between events are one block to the meters.
+    processor->beginSplitBlock();
     uint32_t start = 0;
     const auto* in = data.in_events;
     const auto count = in != nullptr ? in->size (in) : 0u;
@@ -272,16 +361,13 @@ clap_process_status ClapPlugin::process (const clap_process_t& data) noexcept
         if (! change.has_value())
             continue;
         const auto at = std::min (event->time, frames);
-        if (at > start && canProcess)
+        if (at > start)
             renderPiece (channels, start, at);
         start = std::max (start, at);
         apply (*change);
     }
-    if (canProcess)
-        renderPiece (channels, start, frames);
-    else
-        for (uint32_t c = 0; c < outputChannels; ++c)
-            juce::FloatVectorOperations::clear (output.data32[c], (int) frames);
+    renderPiece (channels, start, frames);
+    processor->endSplitBlock();
 
     sendQueuedEvents (data.out_events);
     return CLAP_PROCESS_CONTINUE;
@@ -454,11 +540,10 @@ bool ClapPlugin::textToValue (clap_id id, const char* display, double* value) co
     const auto index = indexOf (id);
     if (index < 0 || display == nullptr || value == nullptr)
         return false;
-    const auto text = juce::String::fromUTF8 (display).trim();
-    if (text.isEmpty())
+    const auto parsed = valueForText (*parameters[index], juce::String::fromUTF8 (display));
+    if (! parsed.has_value())
         return false;
-    const auto& parameter = *parameters[index];
-    *value = parameter.convertFrom0to1 (parameter.getValueForText (text));
+    *value = *parsed;
     return true;
 }
 
@@ -475,7 +560,7 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
 //==============================================================================
 void ClapPlugin::queueOutgoing (OutgoingEvent event)
 {
-    if (loadingState || applyingHostChangesOn.load() == std::this_thread::get_id())
+    if (applyingHostChangesOn.load() == std::this_thread::get_id() || loadingState.load())
         return;
 
     {
@@ -487,7 +572,14 @@ void ClapPlugin::queueOutgoing (OutgoingEvent event)
     }
 
     // A host that is not processing is asked to flush; one that is takes them in process().
-    if (hostParams != nullptr && hostParams->request_flush != nullptr && isMainThread() && ! flushRequested.exchange (true))
+    // From any thread but the audio thread, which is in process() or flush() already.
+    if (! isAudioThread())
+        requestFlush();
+}
+
+void ClapPlugin::requestFlush()
+{
+    if (hostParams != nullptr && hostParams->request_flush != nullptr && ! flushRequested.exchange (true))
         hostParams->request_flush (host);
 }
 
@@ -547,16 +639,15 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (bytes.getDataSize() == 0)
         return false;
 
-    // No block runs with half of the new values; the host hears them as one change.
-    processor->suspendProcessing (true);
-    loadingState = true;
-    processor->setStateInformation (bytes.getData(), (int) bytes.getDataSize());
-    loadingState = false;
-    processor->suspendProcessing (false);
+    // The processor replaces the values as one change for the audio thread, which plays on
+    // with the old ones meanwhile; the host hears them as one change (a rescan).
+    loadingState.store (true);
+    const auto loaded = processor->restoreState (bytes.getData(), (int) bytes.getDataSize());
+    loadingState.store (false);
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    if (loaded && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
-    return true;
+    return loaded;
 }
 
 bool ClapPlugin::loadPreset (uint32_t kind, const char* location, const char* loadKey)
@@ -608,6 +699,9 @@ bool ClapPlugin::guiCreate (const char* api, bool isFloating)
     // A host sizes its window from get_size before it gives a scale, if it gives one at all:
     // the editor starts at the display's (set_scale then wins).
     editor->setScaleFactor ((float) threadDisplayScale());
+    // Keys typed into the editor reach it even in hosts whose message loop takes keys for
+    // itself (space to play, letters for tools), as the framework's VST3 wrapper does.
+    keyboardHooks = std::make_unique<juce::detail::WindowsHooks>();
    #endif
     editor->addComponentListener (this);
     return true;
@@ -622,6 +716,10 @@ void ClapPlugin::guiDestroy()
     editor->removeComponentListener (this);
     processor->editorBeingDeleted (editor.get());
     editor.reset();
+   #if JUCE_WINDOWS
+    keyboardHooks.reset();
+   #endif
+    hostSize.reset();
 }
 
 bool ClapPlugin::guiSetScale (double scale)
@@ -631,6 +729,10 @@ bool ClapPlugin::guiSetScale (double scale)
     if (editor == nullptr || ! (scale > 0.0))
         return false;
     editor->setScaleFactor ((float) scale);
+    // Once the editor is in the host's window, a new scale changes its size in the host's
+    // pixels: the host is asked to follow.
+    if (hostSize.has_value())
+        askHostToResize();
     return true;
    #else
     // X11 sizes are the screen's pixels; the editor follows the desktop's scale itself.
@@ -681,52 +783,28 @@ bool ClapPlugin::guiGetResizeHints (clap_gui_resize_hints_t* hints) const
     return true;
 }
 
-juce::Rectangle<int> ClapPlugin::constrainedEditorSize (uint32_t width, uint32_t height) const
+ClapEditorSize ClapPlugin::editorSizes() const
 {
-    // The VST3 editor's size check: within the limits, then the aspect ratio kept by moving
-    // the side that is too long, held to the limits again.
-    const auto scale = editorScale();
-    auto w = (float) width / scale;
-    auto h = (float) height / scale;
+    ClapEditorSize sizes;
+    sizes.scale = editorScale();
     if (const auto* constrainer = editor->getConstrainer())
     {
-        const auto minW = (float) constrainer->getMinimumWidth(), maxW = (float) constrainer->getMaximumWidth();
-        const auto minH = (float) constrainer->getMinimumHeight(), maxH = (float) constrainer->getMaximumHeight();
-        w = juce::jlimit (minW, maxW, w);
-        h = juce::jlimit (minH, maxH, h);
-        if (const auto ratio = (float) constrainer->getFixedAspectRatio(); ratio > 0.0f)
-        {
-            if (w / h > ratio)
-            {
-                w = h * ratio;
-                if (w > maxW || w < minW)
-                {
-                    w = juce::jlimit (minW, maxW, w);
-                    h = w / ratio;
-                }
-            }
-            else
-            {
-                h = w / ratio;
-                if (h > maxH || h < minH)
-                {
-                    h = juce::jlimit (minH, maxH, h);
-                    w = h * ratio;
-                }
-            }
-        }
+        sizes.minimumWidth = constrainer->getMinimumWidth();
+        sizes.minimumHeight = constrainer->getMinimumHeight();
+        sizes.maximumWidth = constrainer->getMaximumWidth();
+        sizes.maximumHeight = constrainer->getMaximumHeight();
+        sizes.aspectRatio = constrainer->getFixedAspectRatio();
     }
-    return { juce::roundToInt (w), juce::roundToInt (h) };
+    return sizes;
 }
 
 bool ClapPlugin::guiAdjustSize (uint32_t* width, uint32_t* height) const
 {
     if (editor == nullptr || width == nullptr || height == nullptr || ! guiCanResize())
         return false;
-    const auto size = constrainedEditorSize (*width, *height);
-    const auto scale = editorScale();
-    *width = (uint32_t) juce::roundToInt ((float) size.getWidth() * scale);
-    *height = (uint32_t) juce::roundToInt ((float) size.getHeight() * scale);
+    const auto size = editorSizes().adjusted (*width, *height);
+    *width = (uint32_t) size.width;
+    *height = (uint32_t) size.height;
     return true;
 }
 
@@ -735,9 +813,10 @@ bool ClapPlugin::guiSetSize (uint32_t width, uint32_t height)
     jassert (isMainThread());
     if (editor == nullptr || width == 0 || height == 0)
         return false;
-    const auto size = constrainedEditorSize (width, height);
+    const auto size = editorSizes().logicalFor (width, height);
+    hostSize = std::pair { width, height };
     const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
-    editor->setSize (size.getWidth(), size.getHeight());
+    editor->setSize (size.width, size.height);
     return true;
 }
 
@@ -755,6 +834,9 @@ bool ClapPlugin::guiSetParent (const clap_window_t* window)
         return false;
     editor->setOpaque (true);
     editor->addToDesktop (0, native);
+    uint32_t width = 0, height = 0;
+    if (guiGetSize (&width, &height))
+        hostSize = std::pair { width, height };
     return true;
 }
 
@@ -770,9 +852,36 @@ void ClapPlugin::componentMovedOrResized (juce::Component& component, bool, bool
 {
     // A size the editor chose itself (its opening size asked again, a host's stale layout
     // corrected): the host resizes its window to it.
-    if (! wasResized || resizingFromHost || &component != editor.get() || hostGui == nullptr || hostGui->request_resize == nullptr)
-        return;
+    if (wasResized && ! resizingFromHost && &component == editor.get())
+        askHostToResize();
+}
+
+void ClapPlugin::askHostToResize()
+{
     uint32_t width = 0, height = 0;
-    if (guiGetSize (&width, &height))
-        hostGui->request_resize (host, width, height);
+    if (editor == nullptr || ! guiGetSize (&width, &height))
+        return;
+    // Already the size the host's window holds it at.
+    if (hostSize.has_value() && editorSizes().adjusted (hostSize->first, hostSize->second) == ClapEditorSize::Size { (int) width, (int) height })
+        return;
+    if (hostGui != nullptr && hostGui->request_resize != nullptr && hostGui->request_resize (host, width, height))
+    {
+        hostSize = std::pair { width, height };
+        return;
+    }
+    // Refused: the editor fits the window the host keeps.
+    if (hostSize.has_value())
+    {
+        const auto size = editorSizes().logicalFor (hostSize->first, hostSize->second);
+        const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
+        editor->setSize (size.width, size.height);
+    }
+}
+
+void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    // A preset saved, renamed or loaded in the editor changes what the host would save
+    // without changing a parameter: the host is told, so the project asks to be saved.
+    if (details.nonParameterStateChanged && hostState != nullptr && hostState->mark_dirty != nullptr && isMainThread())
+        hostState->mark_dirty (host);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "formats/clap/ClapApi.h"
+#include "formats/clap/ClapEditorSize.h"
 #include "formats/clap/ClapEventLoop.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
+
+#if JUCE_WINDOWS
+ #include <juce_gui_basics/native/juce_WindowsHooks_windows.h>
+#endif
 
 /** Kravell as a CLAP plug-in: one instance of the same processor, editor and state as the
     other formats, behind the CLAP interfaces. Main-thread calls reach the processor on the
@@ -33,6 +38,7 @@ private:
     bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
     void deactivate();
     void reset();
+    void stopProcessing();
     clap_process_status process (const clap_process_t& process) noexcept;
     const void* getExtension (const char* extensionId) const;
     void onMainThread();
@@ -51,6 +57,8 @@ private:
     void sendQueuedEvents (const clap_output_events_t* out) noexcept;
     int indexOf (clap_id id) const noexcept;
     bool isMainThread() const;
+    bool isAudioThread() const;
+    void requestFlush();
 
     //==============================================================================
     uint32_t portCount (bool isInput) const;
@@ -81,13 +89,14 @@ private:
     bool guiSetParent (const clap_window_t* window);
     bool guiShow (bool visible);
     float editorScale() const;
-    juce::Rectangle<int> constrainedEditorSize (uint32_t width, uint32_t height) const;
+    ClapEditorSize editorSizes() const;
+    void askHostToResize();
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
     /** What the editor did, on its way to the host. */
@@ -105,6 +114,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_thread_check_t* hostThreads = nullptr;
+    const clap_host_state_t* hostState = nullptr;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
     std::unique_ptr<KravellAudioProcessor> processor;
@@ -121,15 +131,20 @@ private:
     // process() or flush(), which never run at once.
     juce::AbstractFifo outgoingFifo { 1024 };
     std::array<OutgoingEvent, 1024> outgoing {};
-    std::atomic<bool> flushRequested { false };
+    std::atomic<bool> flushRequested { false }, flushAfterStop { false };
+    std::atomic<std::thread::id> processingThread {}; // where process() last ran
 
     // Changes the host made, which the processor reports back to its listeners: not echoed.
     std::atomic<std::thread::id> applyingHostChangesOn {};
-    bool loadingState = false;
+    std::atomic<bool> loadingState { false };
 
     std::unique_ptr<ClapEventLoop> eventLoop;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool resizingFromHost = false;
+    std::optional<std::pair<uint32_t, uint32_t>> hostSize; // the host's window, as it set or accepted it
+   #if JUCE_WINDOWS
+    std::unique_ptr<juce::detail::WindowsHooks> keyboardHooks;
+   #endif
 
     JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
 };
