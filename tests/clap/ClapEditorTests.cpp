@@ -9,8 +9,10 @@
 #include "../../tools/common/Xlib.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -104,6 +106,7 @@ private:
     Window window = 0;
 };
 
+
 int runCommand (const std::string& command) { return std::system (command.c_str()); }
 
 /** Drags with the pointer from a point of the screen, up by distance (down where it is
@@ -115,6 +118,50 @@ void dragUp (std::pair<int, int> from, int distance)
     std::snprintf (command, sizeof (command), "xdotool mousemove --sync %d %d mousedown 1 mousemove --sync %d %d mousemove --sync %d %d mouseup 1",
                    x, y, x, y - distance / 2, x, y - distance);
     if (runCommand (command) != 0)
+        throw std::runtime_error ("xdotool failed");
+}
+
+/** What a command prints, its trailing newline dropped. */
+std::string outputOf (const std::string& command)
+{
+    std::string text;
+    if (auto* pipe = popen (command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
+            text += buffer;
+        pclose (pipe);
+    }
+    while (! text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+/** Whether a window of exactly this title is showing (the editor's dialogs are windows of
+    their own). */
+bool windowShows (const std::string& title)
+{
+    return ! outputOf ("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+}
+
+/** Keys typed as a user types them, while the host's loop goes on servicing the plug-in. */
+int typeWhileServiced (ClapHost& host, const std::string& command)
+{
+    std::atomic<bool> done { false };
+    int result = -1;
+    std::thread typing ([&] {
+        result = runCommand (command);
+        done.store (true);
+    });
+    host.pumpUntil ([&] { return done.load(); });
+    typing.join();
+    return result;
+}
+
+/** Clicks at a point of the screen, as a user does. */
+void clickAt (std::pair<int, int> point)
+{
+    if (runCommand ("xdotool mousemove --sync " + std::to_string (point.first) + " " + std::to_string (point.second) + " click 1") != 0)
         throw std::runtime_error ("xdotool failed");
 }
 
@@ -248,6 +295,23 @@ TEST_P (ClapEditorInHost, OpensDrawnResizesKeepingItsAspectAndClosesWhilePlaying
     // The host's own sizes are not asked back.
     EXPECT_TRUE (host.resizeRequests.empty());
 
+    // Any size a host offers while its window is dragged: the answer is asked back unchanged,
+    // and the editor set to it reports it exactly (no creeping window, no strip).
+    for (uint32_t offered = 420; offered <= 2720; offered += 23)
+        for (const auto offeredHeight : { offered * 9 / 16, offered * 5 / 8, offered * 3 / 4 })
+        {
+            uint32_t aw = offered, ah = offeredHeight;
+            ASSERT_TRUE (gui->adjust_size (host.plugin(), &aw, &ah));
+            uint32_t bw = aw, bh = ah;
+            ASSERT_TRUE (gui->adjust_size (host.plugin(), &bw, &bh));
+            ASSERT_EQ (std::make_pair (bw, bh), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight;
+            ASSERT_TRUE (gui->set_size (host.plugin(), aw, ah));
+            ASSERT_TRUE (gui->get_size (host.plugin(), &bw, &bh));
+            ASSERT_EQ (std::make_pair (bw, bh), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight;
+        }
+    ASSERT_TRUE (gui->set_size (host.plugin(), w, h));
+    EXPECT_TRUE (host.resizeRequests.empty());
+
     // Closed while the audio runs: the audio thread goes on, the editor's window goes.
     ASSERT_TRUE (host.activate (48000.0, 256));
     std::vector<float> left (256), right (256);
@@ -337,6 +401,64 @@ TEST_F (ClapEditorFixture, KnobTurnsReachTheHostAsGesturesWithOrWithoutAudio)
     dragUp (window->onScreen (knob.x, knob.y), 30);
     ASSERT_TRUE (host.pumpUntil ([&] { return gestureOf (host.flushedEvents, attackId).ends == 2; }));
     EXPECT_GT (gestureOf (host.flushedEvents, attackId).lastValue, played.lastValue);
+}
+
+// A user preset saved in the editor, and loaded again from its preset menu, changes what the
+// host would save without a parameter changing: each time the host is told, so that closing
+// the project asks to save it.
+TEST_F (ClapEditorFixture, PresetsSavedAndLoadedInTheEditorMarkTheProjectChanged)
+{
+    // The user's preset folder in a home of the test's own.
+    char homeTemplate[] = "/tmp/kravell-clap-home-XXXXXX";
+    ASSERT_NE (mkdtemp (homeTemplate), nullptr);
+    const std::string home = homeTemplate;
+    const auto* previousHome = std::getenv ("HOME");
+    const std::string keptHome = previousHome != nullptr ? previousHome : "";
+    setenv ("HOME", home.c_str(), 1);
+    const auto presetFile = home + "/.config/DornelAudio/Kravell/version_" KRAVELL_VERSION "/Presets/Clap Kick.xml";
+
+    auto& host = open (ClapHost::Loop::timersAndFds);
+    const auto buttons = layout::menuBarButtonsFor ((int) width, (int) height);
+    // Typed once the window manager has given the dialog the keyboard: keys sent before would
+    // go to the window that had it.
+    const auto answered = [&] (const std::string& title, const std::string& typed) {
+        const auto hasKeyboard = [&] {
+            const auto focused = outputOf ("xdotool getwindowfocus 2>/dev/null");
+            const auto found = outputOf ("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+            return ! focused.empty() && ("\n" + found + "\n").find ("\n" + focused + "\n") != std::string::npos;
+        };
+        if (! host.pumpUntil (hasKeyboard))
+            return false;
+        if (! typed.empty() && typeWhileServiced (host, "xdotool type --delay 40 -- '" + typed + "'") != 0)
+            return false;
+        return typeWhileServiced (host, "xdotool key Return") == 0 && host.pumpUntil ([&] { return ! windowShows (title); });
+    };
+
+    // Save: the name typed into its dialog, Return; the message that says so, Return.
+    const auto marked = host.stateMarkedDirty.load();
+    clickAt (window->onScreen (buttons.save.centreX(), buttons.save.centreY()));
+    EXPECT_TRUE (answered ("Save Preset", "Clap Kick"));
+    EXPECT_TRUE (answered ("Success", ""));
+    EXPECT_TRUE (host.pumpUntil ([&] { return host.stateMarkedDirty.load() > marked; }));
+    EXPECT_EQ (access (presetFile.c_str(), F_OK), 0) << presetFile << " among: " << outputOf ("find '" + home + "' -type f");
+
+    // A knob turned away, then the preset loaded from the menu: the user presets follow the
+    // eight factory ones.
+    const auto knob = layout::attackKnobCentreFor ((int) width, (int) height);
+    dragUp (window->onScreen (knob.x, knob.y), 40);
+    const auto afterSave = host.stateMarkedDirty.load();
+    clickAt (window->onScreen (buttons.presets.centreX(), buttons.presets.centreY()));
+    EXPECT_TRUE (host.pumpUntil ([&] { return windowShows ("menu"); }));
+    EXPECT_EQ (runCommand ("xdotool key --delay 60 Down Down Down Down Down Down Down Down Down Right"), 0);
+    EXPECT_TRUE (host.pumpUntil ([&] { return outputOf ("xdotool search --onlyvisible --name '^menu$' | wc -l") == "2"; }));
+    EXPECT_EQ (runCommand ("xdotool key Return"), 0);
+    EXPECT_TRUE (host.pumpUntil ([&] { return host.stateMarkedDirty.load() > afterSave; }));
+
+    gui->destroy (host.plugin());
+    gui = nullptr;
+    setenv ("HOME", keptHome.c_str(), 1);
+    std::remove (presetFile.c_str());
+    runCommand ("rm -rf '" + home + "'");
 }
 
 /** Kravell.clap alone in our host, without its editor. */

@@ -2,16 +2,20 @@
 // it declares, the demo loop against the Linux build and the Windows VST3, state moving
 // between the two formats, and its editor at the display's scale beside the VST3's.
 
+#include "EditorLayout.h"
 #include "HostWindow.h"
 #include "VstHost.h"
 #include "WavFile.h"
 
 #include "claphost/ClapHost.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -243,3 +247,166 @@ TEST_P (ClapEditor, OpensAtTheVst3sSizeForTheDisplayScale)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, ClapEditor, ::testing::Bool(), [] (const auto& hostInfo) { return std::string (hostInfo.param ? "Announced" : "Found"); });
+
+// A narrow string literal as a wide one.
+#define KRAVELL_CLAP_WIDEN(text) L##text
+#define KRAVELL_CLAP_WIDE(text) KRAVELL_CLAP_WIDEN (text)
+
+namespace
+{
+/** Kravell.clap's editor in a host window of ours, its client area the size the editor gives;
+    a host that announces the display's scale gives it before asking the size. */
+struct ClapEditorWindow
+{
+    explicit ClapEditorWindow (ClapHost& hostIn, double announcedScale = 0.0) : host (hostIn)
+    {
+        gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        if (gui == nullptr || ! gui->create (host.plugin(), CLAP_WINDOW_API_WIN32, false))
+            throw std::runtime_error ("no CLAP editor");
+        if (announcedScale > 0.0 && ! gui->set_scale (host.plugin(), announcedScale))
+            throw std::runtime_error ("set_scale refused");
+        uint32_t width = 0, height = 0;
+        if (! gui->get_size (host.plugin(), &width, &height))
+            throw std::runtime_error ("no editor size");
+        RECT frame { 0, 0, (LONG) width, (LONG) height };
+        AdjustWindowRectEx (&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        window = CreateWindowExW (0, L"STATIC", L"Kravell CLAP", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+        clap_window_t parent { CLAP_WINDOW_API_WIN32, {} };
+        parent.win32 = window;
+        if (window == nullptr || ! gui->set_parent (host.plugin(), &parent) || ! gui->show (host.plugin()))
+            throw std::runtime_error ("the editor did not go into the host's window");
+        pluginWindow = GetWindow (window, GW_CHILD);
+        if (pluginWindow == nullptr || ! waitUntilDrawn (pluginWindow))
+            throw std::runtime_error ("the editor was not drawn");
+    }
+
+    ~ClapEditorWindow()
+    {
+        gui->destroy (host.plugin());
+        DestroyWindow (window);
+        pumpPending();
+    }
+
+    std::pair<uint32_t, uint32_t> size() const
+    {
+        uint32_t width = 0, height = 0;
+        gui->get_size (host.plugin(), &width, &height);
+        return { width, height };
+    }
+
+    /** The host's window made to hold the editor at this size, as a host does when it accepts
+        a resize request. */
+    void resizeClientTo (uint32_t width, uint32_t height)
+    {
+        RECT frame { 0, 0, (LONG) width, (LONG) height };
+        AdjustWindowRectEx (&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    ClapHost& host;
+    const clap_plugin_gui_t* gui = nullptr;
+    HWND window = nullptr, pluginWindow = nullptr;
+};
+} // namespace
+
+// At the display's scale: any size a host offers while its window is dragged is answered with
+// a size that is answered unchanged when asked again and that the editor then reports exactly.
+// A scale that changes while the editor is open (the window moved to another screen) asks the
+// host to resize; a host that refuses keeps the editor at its window's size, one that accepts
+// gets the size it was asked for.
+TEST_P (ClapEditor, SizesHoldAndALateScaleAsksTheHost)
+{
+    const auto scale = displayScale();
+    parkPointer();
+    auto clap = loadClap();
+    ClapEditorWindow editor (*clap, GetParam() ? scale : 0.0);
+    const auto& gui = *editor.gui;
+    const auto opened = editor.size();
+
+    for (uint32_t offered = 420; offered <= 2720; offered += 31)
+        for (const auto offeredHeight : { offered * 9 / 16, offered * 2 / 3 })
+        {
+            uint32_t aw = offered, ah = offeredHeight;
+            ASSERT_TRUE (gui.adjust_size (clap->plugin(), &aw, &ah));
+            uint32_t bw = aw, bh = ah;
+            ASSERT_TRUE (gui.adjust_size (clap->plugin(), &bw, &bh));
+            ASSERT_EQ (std::make_pair (bw, bh), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight << " at " << scale;
+            ASSERT_TRUE (gui.set_size (clap->plugin(), aw, ah));
+            ASSERT_EQ (editor.size(), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight << " at " << scale;
+        }
+    ASSERT_TRUE (gui.set_size (clap->plugin(), opened.first, opened.second));
+    ASSERT_EQ (editor.size(), opened);
+
+    const auto other = scale >= 1.5 ? 1.0 : 2.0;
+    const auto requests = clap->resizeRequests.size();
+    clap->onResizeRequest = [] (uint32_t, uint32_t) { return false; };
+    ASSERT_TRUE (gui.set_scale (clap->plugin(), other));
+    ASSERT_EQ (clap->resizeRequests.size(), requests + 1) << "no request for the new scale";
+    const auto asked = clap->resizeRequests.back();
+    EXPECT_NEAR ((double) asked.first, opened.first * other / scale, 2.0 * other);
+    uint32_t kept = opened.first, keptHeight = opened.second;
+    ASSERT_TRUE (gui.adjust_size (clap->plugin(), &kept, &keptHeight));
+    EXPECT_EQ (editor.size(), std::make_pair (kept, keptHeight)) << "refused, the editor must fit the host's window";
+
+    clap->onResizeRequest = [&editor] (uint32_t width, uint32_t height) {
+        editor.resizeClientTo (width, height);
+        return true;
+    };
+    ASSERT_TRUE (gui.set_scale (clap->plugin(), scale));
+    ASSERT_EQ (clap->resizeRequests.size(), requests + 2) << "no request for the scale back";
+    EXPECT_EQ (editor.size(), clap->resizeRequests.back());
+    pumpPending();
+    EXPECT_EQ (clientSize (editor.pluginWindow).cx, (LONG) editor.size().first);
+    std::printf ("[ scale %d %% ] CLAP sizes: opened %u x %u; at %.2f asked %u x %u, refused: %u x %u\n", (int) std::lround (scale * 100.0),
+                 opened.first, opened.second, other, asked.first, asked.second, kept, keptHeight);
+}
+
+// A host whose message loop takes keys for itself (space to play, letters for its tools) never
+// lets them reach a plug-in window, unless the plug-in's keyboard hooks took them first, as the
+// framework's VST3 wrapper has them: a preset name with spaces typed into Save is saved.
+TEST (ClapEditorKeys, ReachSaveInAHostThatTakesKeysForItself)
+{
+    wchar_t appData[MAX_PATH] = {};
+    ASSERT_TRUE (SUCCEEDED (SHGetFolderPathW (nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)));
+    const auto presetFile = std::wstring (appData) + L"\\DornelAudio\\Kravell\\version_" + std::wstring (KRAVELL_CLAP_WIDE (KRAVELL_VERSION)) + L"\\Presets\\Host Took Keys.xml";
+    DeleteFileW (presetFile.c_str());
+
+    parkPointer();
+    auto clap = loadClap();
+    ClapEditorWindow editor (*clap);
+    const auto size = clientSize (editor.pluginWindow);
+    const auto marked = clap->stateMarkedDirty.load();
+    clickAt (editor.pluginWindow, centreOf (menuBarButtonsFor (size.cx, size.cy).save));
+    HWND dialog = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (dialog = findThreadWindow (L"Save Preset")) != nullptr; }, patience)) << "the Save button opened no dialog";
+    ASSERT_TRUE (pumpUntil ([&] { return showsContent (dialog) && textFieldHasKeyboard (dialog); }, patience));
+
+    // The host's loop: keys for the host are taken before the window they were sent to sees them.
+    int taken = 0;
+    for (const auto character : std::wstring (L"Host Took Keys"))
+    {
+        PostMessageW (dialog, WM_CHAR, (WPARAM) character, 1);
+        MSG message {};
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            const auto key = (wchar_t) message.wParam;
+            if ((message.message == WM_CHAR || message.message == WM_KEYDOWN) && (key == L' ' || std::iswalpha (key)))
+            {
+                ++taken;
+                continue;
+            }
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+    }
+    pressKey (dialog, VK_RETURN);
+    EXPECT_TRUE (pumpUntil ([&] { return GetFileAttributesW (presetFile.c_str()) != INVALID_FILE_ATTRIBUTES; }, patience))
+        << "the typed name was not saved (" << taken << " keys taken by the host)";
+    EXPECT_EQ (taken, 0);
+    if (auto* success = findThreadWindow (L"Success"))
+        pressKey (success, VK_RETURN);
+    EXPECT_TRUE (pumpUntil ([&] { return findThreadWindow (L"Success") == nullptr; }, patience));
+    EXPECT_GT (clap->stateMarkedDirty.load(), marked) << "the host was not told the project changed";
+    DeleteFileW (presetFile.c_str());
+}
