@@ -403,6 +403,37 @@ TEST_F (ClapEditorFixture, KnobTurnsReachTheHostAsGesturesWithOrWithoutAudio)
     EXPECT_GT (gestureOf (host.flushedEvents, attackId).lastValue, played.lastValue);
 }
 
+// A knob turned after the host's last process() and before it stops processing: the flush
+// asked for then has no effect (a processing host takes events from process()), so it is
+// asked for again once the host has stopped, and the turn reaches the host.
+TEST_F (ClapEditorFixture, AKnobTurnedAsTheHostStopsStillReachesIt)
+{
+    auto& host = open (ClapHost::Loop::timersAndFds);
+    const auto knob = layout::attackKnobCentreFor ((int) width, (int) height);
+    const auto attackId = clapParameterIds[attack];
+    ASSERT_TRUE (host.activate (48000.0, 128));
+    std::vector<float> left (128, 0.0f), right (128, 0.0f);
+    float* channels[2] = { left.data(), right.data() };
+    std::atomic<bool> turned { false };
+    const auto requestsBefore = host.flushRequests.load();
+    host.onAudioThreadWhile (
+        [&] {
+            host.process (channels, channels, 128);
+            while (! turned.load())
+                std::this_thread::yield();
+        },
+        [&] {
+            if (turned.load())
+                return;
+            dragUp (window->onScreen (knob.x, knob.y), 40);
+            EXPECT_TRUE (host.pumpUntil ([&] { return host.flushRequests.load() > requestsBefore; })) << "no flush asked for while processing";
+            turned.store (true);
+        });
+    EXPECT_TRUE (host.pumpUntil ([&] { return gestureOf (host.flushedEvents, attackId).ends == 1; })) << "the turn never reached the host";
+    EXPECT_GT (host.flushRequests.load(), requestsBefore + 1);
+    host.deactivate();
+}
+
 // A user preset saved in the editor, and loaded again from its preset menu, changes what the
 // host would save without a parameter changing: each time the host is told, so that closing
 // the project asks to save it.
