@@ -153,5 +153,5 @@ build_image_libraries
 rm -f "$build_dir/Kravell_artefacts/JuceLibraryCode/Kravell_resources.rc"
 # The framework's manifest helper runs under Wine during the build (scripts/wine-run.sh).
 configure_and_build "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKRAVELL_BUILD_BENCHMARKS=OFF \
-    -- Kravell_VST3 Kravell_CLAP KravellWindowsHostTests KravellModuleHolder KravellSetupPage kravell-speed
+    -- Kravell_VST3 Kravell_CLAP KravellWindowsHostTests KravellModuleHolder KravellSetupPage kravell-speed kravell-clap-crawl
 [ "$mode" = --compile-only ] || package

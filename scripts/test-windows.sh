@@ -3,7 +3,8 @@
 # from the zip into a fresh Wine prefix as INSTALL.txt says, checks that the module needs only
 # Windows' own DLLs, and runs the Windows test host on the installed bundle: identity and
 # manifest, the demo loop against the Linux build's render, automation, saved state, a user
-# preset saved and loaded through the editor and %APPDATA%, and the editor opened, resized
+# preset saved and loaded through the editor and %APPDATA%, the CLAP's presets crawled in a
+# process of their own and each loaded, and the editor opened, resized
 # and closed twenty times while audio runs. Ends with the engine's speed on Linux and under
 # Wine, measured in this run. Verified under Wine, not on a real Windows.
 # test-windows.sh [--no-speed | --speed-only]: test.sh runs the tests beside its Linux stages
@@ -213,7 +214,7 @@ run_host_tests()
         timeout 900 "$root/scripts/wine-run.sh" "$root/build-windows/tests/windows/KravellWindowsHostTests.exe" "$@"
 }
 status=0
-run_host_tests --gtest_filter='-Hosts/EditorAtScale.*:EditorScaleChange.*:Hosts/ClapEditor.*' || status=$?
+run_host_tests --gtest_filter='-Hosts/EditorAtScale.*:EditorScaleChange.*:Hosts/ClapEditor.*:ClapPresets.*' || status=$?
 
 # The preset file, seen from Linux: in the prefix's real roaming application-data folder.
 preset="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/DornelAudio/Kravell/version_$kravell_version/Presets/Wine Kick.xml"
@@ -225,6 +226,16 @@ else
 fi
 [ -f "$work/kravell-editor-windows.png" ] && echo "editor picture for review: ${work#"$root"/}/kravell-editor-windows.png"
 [ "$status" -eq 0 ] || { echo "FAIL: the Windows tests failed"; exit "$status"; }
+
+# As a Windows CLAP host's browser indexes them: in a process of its own, through the installed
+# module's entry alone, ten crawls on two threads; then each preset found loaded in the test host.
+echo "== windows: the CLAP's presets crawled in a process of their own, and each loaded"
+crawl_started=$SECONDS
+wine_run "$root/build-windows/tools/kravell-clap-crawl.exe" --repeat 5 --threads 2 "$clap" > "$work/clap-presets.txt" \
+    || fail "the crawl failed: $(tr -d '\r' < "$work/clap-presets.txt" | grep '^error' | head -n 5)"
+echo "$(grep -c '^preset' "$work/clap-presets.txt") presets found in $((SECONDS - crawl_started)) s (list: ${work#"$root"/}/clap-presets.txt)"
+KRAVELL_CLAP_PRESETS="Z:$work/clap-presets.txt" KRAVELL_FACTORY_STATES="Z:$root/build/factory-states" \
+    run_host_tests --gtest_filter='ClapPresets.*' || { echo "FAIL: the crawled presets did not load"; exit 1; }
 
 # The editor at the display scales Windows offers, set as Windows stores them (LogPixels, read
 # when Wine starts), on a 3840 x 2160 screen: in a host that announces the scale and one that

@@ -44,13 +44,26 @@ struct CrawlRun
     PresetCrawl crawl;
 };
 
+/** The crawl's command: the built kravell-clap-crawl, or the words of KRAVELL_CLAP_CRAWL (a
+    build for another machine, behind the emulator that runs it). */
+std::vector<std::string> crawlCommand()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("KRAVELL_CLAP_CRAWL", {});
+    if (fromEnvironment.isEmpty())
+        return { buildPaths::clapCrawlTool };
+    std::vector<std::string> words;
+    for (const auto& word : juce::StringArray::fromTokens (fromEnvironment, false))
+        words.push_back (word.toStdString());
+    return words;
+}
+
 /** kravell-clap-crawl on the built module in a process of its own, as hosts run their crawl,
     waited for until it ends. */
 CrawlRun runCrawl (const juce::File& scratch, std::vector<std::string> options = {})
 {
     const auto outputFile = scratch.getNonexistentChildFile ("crawl", ".out");
     const auto errorFile = scratch.getNonexistentChildFile ("crawl", ".err");
-    std::vector<std::string> arguments { buildPaths::clapCrawlTool };
+    auto arguments = crawlCommand();
     arguments.insert (arguments.end(), options.begin(), options.end());
     arguments.push_back (builtClapModule());
     std::vector<char*> argv;

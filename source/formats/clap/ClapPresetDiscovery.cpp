@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -19,7 +20,7 @@ std::optional<juce::String> textOf (const char* text)
     if (text == nullptr)
         return {};
     const auto length = std::strlen (text);
-    if (! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (text), length) || length > (size_t) std::numeric_limits<int>::max())
+    if (length > (size_t) std::numeric_limits<int>::max() || ! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (text), length))
         return {};
     return juce::String::fromUTF8 (text, (int) length);
 }
