@@ -3,11 +3,13 @@
 // keeping its aspect, closed while the audio runs, and its knobs heard by the host; and states
 // loaded while it plays.
 
+#include "clap/ClapCrawlProcess.h"
 #include "clap/ClapHosts.h"
 #include "support/EditorLayout.h"
 
 #include "../../tools/common/Xlib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -484,6 +486,22 @@ TEST_F (ClapEditorFixture, PresetsSavedAndLoadedInTheEditorMarkTheProjectChanged
     EXPECT_TRUE (host.pumpUntil ([&] { return outputOf ("xdotool search --onlyvisible --name '^menu$' | wc -l") == "2"; }));
     EXPECT_EQ (runCommand ("xdotool key Return"), 0);
     EXPECT_TRUE (host.pumpUntil ([&] { return host.stateMarkedDirty.load() > afterSave; }));
+
+    // A host's next crawl, in a process of its own, finds the preset under the name the menu
+    // gives it; loaded from there it gives the state the editor's load gave.
+    const auto run = runCrawl (home, builtClapModule());
+    EXPECT_EQ (run.exitStatus, 0) << run.output << run.errors;
+    const auto found = std::find_if (run.crawl.presets.begin(), run.crawl.presets.end(), [&] (const auto& preset) { return preset.location == presetFile; });
+    if (found != run.crawl.presets.end())
+    {
+        EXPECT_EQ (found->name, "Clap Kick");
+        EXPECT_EQ (found->flags, (uint32_t) CLAP_PRESET_DISCOVERY_IS_USER_CONTENT);
+        auto& browsing = loadClap();
+        EXPECT_TRUE (browsing.loadPreset (found->locationKind, found->location, found->loadKey));
+        EXPECT_EQ (browsing.saveState(), host.saveState());
+    }
+    else
+        ADD_FAILURE() << "the crawl did not find " << presetFile << ":\n" << run.output << run.errors;
 
     gui->destroy (host.plugin());
     gui = nullptr;

@@ -3,20 +3,13 @@
 // instance), and each preset found then loaded through preset-load into a plug-in instance,
 // against the VST3's state for the same factory preset and the editor's for a user preset.
 
+#include "clap/ClapCrawlProcess.h"
 #include "clap/ClapRender.h"
 #include "clap/Vst3State.h"
-#include "claphost/ClapPresetCrawl.h"
 #include "support/TempFolder.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
@@ -35,64 +28,6 @@ struct ScratchHome
     juce::String saved = juce::SystemStats::getEnvironmentVariable ("HOME", {});
     TempFolder temp;
 };
-
-/** The crawl process's output and how it ended. */
-struct CrawlRun
-{
-    int exitStatus = -1; // the process's exit code, or -1 when it did not exit by itself
-    std::string output, errors;
-    PresetCrawl crawl;
-};
-
-/** The crawl's command: the built kravell-clap-crawl, or the words of KRAVELL_CLAP_CRAWL (a
-    build for another machine, behind the emulator that runs it). */
-std::vector<std::string> crawlCommand()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("KRAVELL_CLAP_CRAWL", {});
-    if (fromEnvironment.isEmpty())
-        return { buildPaths::clapCrawlTool };
-    std::vector<std::string> words;
-    for (const auto& word : juce::StringArray::fromTokens (fromEnvironment, false))
-        words.push_back (word.toStdString());
-    return words;
-}
-
-/** kravell-clap-crawl on the built module in a process of its own, as hosts run their crawl,
-    waited for until it ends. */
-CrawlRun runCrawl (const juce::File& scratch, std::vector<std::string> options = {})
-{
-    const auto outputFile = scratch.getNonexistentChildFile ("crawl", ".out");
-    const auto errorFile = scratch.getNonexistentChildFile ("crawl", ".err");
-    auto arguments = crawlCommand();
-    arguments.insert (arguments.end(), options.begin(), options.end());
-    arguments.push_back (builtClapModule());
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init (&files);
-    posix_spawn_file_actions_addopen (&files, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&files, 2, errorFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const auto spawned = posix_spawn (&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&files);
-    if (spawned != 0)
-        throw std::runtime_error ("could not start " + arguments[0]);
-
-    int status = 0;
-    while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
-        continue;
-    CrawlRun run;
-    run.exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.output = outputFile.loadFileAsString().toStdString();
-    run.errors = errorFile.loadFileAsString().toStdString();
-    run.crawl = parsePresetCrawl (run.output);
-    outputFile.deleteFile();
-    errorFile.deleteFile();
-    return run;
-}
 
 /** A clean crawl: it ended by itself with 0, said nothing on its error output (a leak report,
     a framework assertion), and found nothing a validating host would refuse. */
@@ -279,7 +214,7 @@ TEST_F (ClapFixture, TheCrawlFindsTheFactoryPresetsAndTheUsersOwnWithoutAnInstan
     const auto before = contentsOf (home.temp.folder);
 
     // Forty crawls, on two threads at once, each with providers of its own: all alike.
-    const auto run = runCrawl (home.temp.folder, { "--repeat", "20", "--threads", "2" });
+    const auto run = runCrawl (home.temp.folder.getFullPathName().toStdString(), builtClapModule(), { "--repeat", "20", "--threads", "2" });
     expectClean (run);
     const auto& crawl = run.crawl;
 
@@ -333,7 +268,7 @@ TEST_F (ClapFixture, TheCrawlFindsTheFactoryPresetsAndTheUsersOwnWithoutAnInstan
 TEST_F (ClapFixture, WithoutAUserPresetFolderTheCrawlFindsTheFactoryPresetsAndMakesNoFolder)
 {
     ScratchHome home;
-    const auto run = runCrawl (home.temp.folder);
+    const auto run = runCrawl (home.temp.folder.getFullPathName().toStdString(), builtClapModule());
     expectClean (run);
     ASSERT_EQ (run.crawl.locations.size(), 1u) << run.output;
     EXPECT_EQ (run.crawl.locations[0].kind, (uint32_t) CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
@@ -345,7 +280,7 @@ TEST_F (ClapFixture, EachPresetTheCrawlFindsLoadsAsInTheEditor)
 {
     ScratchHome home;
     writeUserFiles (home.presets());
-    const auto run = runCrawl (home.temp.folder);
+    const auto run = runCrawl (home.temp.folder.getFullPathName().toStdString(), builtClapModule());
     expectClean (run);
     ASSERT_FALSE (run.crawl.presets.empty());
 
