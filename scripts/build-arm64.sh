@@ -149,4 +149,5 @@ build_arm64_codecs
 # learn whether it can be resized: without a display it says it cannot.
 ensure_display
 configure_and_build "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKRAVELL_BUILD_BENCHMARKS=OFF \
-    -- Kravell_VST3 Kravell_LV2 Kravell_CLAP Kravell_Standalone KravellVst3Presets KravellTests KravellHostTests KravellClapTests
+    -- Kravell_VST3 Kravell_LV2 Kravell_CLAP Kravell_Standalone KravellVst3Presets KravellTests KravellHostTests KravellClapTests \
+       KravellClapPresetTests kravell-clap-crawl

@@ -76,6 +76,9 @@ if [ "$mode" = all ] || [ "$mode" = --against-x64 ]; then
     HOME="$scratch" KRAVELL_OTHER_BUILD_RESULTS="$x64_dir/host-results" \
         quietly "$build_dir/arm64-clap-tests.log" "$run_arm64" "$build_dir/tests/KravellClapTests"
     grep -h "^the CLAP's automated demo loop" "$build_dir/arm64-clap-tests.log"
+    # The crawl in a process of its own, the arm64 crawl tool under the emulator too.
+    HOME="$scratch" KRAVELL_CLAP_CRAWL="$run_arm64 $build_dir/tools/kravell-clap-crawl" \
+        quietly "$build_dir/arm64-clap-preset-tests.log" "$run_arm64" "$build_dir/tests/KravellClapPresetTests"
 
     echo "== x64: the project saved by the arm64 build, and its render"
     KRAVELL_OTHER_BUILD_RESULTS="$build_dir/host-results" \
