@@ -313,8 +313,8 @@ struct ClapEditorWindow
 // At the display's scale: any size a host offers while its window is dragged is answered with
 // a size that is answered unchanged when asked again and that the editor then reports exactly.
 // A scale that changes while the editor is open (the window moved to another screen) asks the
-// host to resize; a host that refuses keeps the editor at its window's size, one that accepts
-// gets the size it was asked for.
+// host to resize; a host that refuses keeps the editor fitting its window, one that accepts
+// gets the size it was asked for, the editor's window exactly that size.
 TEST_P (ClapEditor, SizesHoldAndALateScaleAsksTheHost)
 {
     const auto scale = displayScale();
@@ -333,12 +333,13 @@ TEST_P (ClapEditor, SizesHoldAndALateScaleAsksTheHost)
             ASSERT_TRUE (gui.adjust_size (clap->plugin(), &bw, &bh));
             ASSERT_EQ (std::make_pair (bw, bh), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight << " at " << scale;
             ASSERT_TRUE (gui.set_size (clap->plugin(), aw, ah));
-            ASSERT_EQ (editor.size(), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight << " at " << scale;
+            ASSERT_EQ (editor.size(), std::make_pair (aw, ah)) << "offered " << offered << " x " << offeredHeight << " at " << scale
+                                                               << "; its window " << clientSize (editor.pluginWindow).cx << " x " << clientSize (editor.pluginWindow).cy;
         }
     ASSERT_TRUE (gui.set_size (clap->plugin(), opened.first, opened.second));
     ASSERT_EQ (editor.size(), opened);
 
-    const auto other = scale >= 1.5 ? 1.0 : 2.0;
+    const auto other = scale >= 1.5 ? 1.25 : 2.0;
     const auto requests = clap->resizeRequests.size();
     clap->onResizeRequest = [] (uint32_t, uint32_t) { return false; };
     ASSERT_TRUE (gui.set_scale (clap->plugin(), other));
@@ -353,8 +354,8 @@ TEST_P (ClapEditor, SizesHoldAndALateScaleAsksTheHost)
         editor.resizeClientTo (width, height);
         return true;
     };
-    ASSERT_TRUE (gui.set_scale (clap->plugin(), scale));
-    ASSERT_EQ (clap->resizeRequests.size(), requests + 2) << "no request for the scale back";
+    ASSERT_TRUE (gui.set_scale (clap->plugin(), (scale + other) / 2.0));
+    ASSERT_EQ (clap->resizeRequests.size(), requests + 2) << "no request for another scale";
     EXPECT_EQ (editor.size(), clap->resizeRequests.back());
     pumpPending();
     EXPECT_EQ (clientSize (editor.pluginWindow).cx, (LONG) editor.size().first);

@@ -9,6 +9,13 @@
 #include <charconv>
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 namespace
 {
 const char* const features[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_TRANSIENT_SHAPER, CLAP_PLUGIN_FEATURE_STEREO, nullptr };
@@ -761,6 +768,19 @@ bool ClapPlugin::guiGetSize (uint32_t* width, uint32_t* height) const
 {
     if (editor == nullptr || width == nullptr || height == nullptr)
         return false;
+   #if JUCE_WINDOWS
+    // In the host's window: the size of the editor's own window there, as the host sees it.
+    if (auto* peer = editor->getPeer())
+    {
+        RECT client {};
+        if (GetClientRect ((HWND) peer->getNativeHandle(), &client) != 0 && client.right > 0 && client.bottom > 0)
+        {
+            *width = (uint32_t) client.right;
+            *height = (uint32_t) client.bottom;
+            return true;
+        }
+    }
+   #endif
     const auto scale = editorScale();
     *width = (uint32_t) juce::roundToInt ((float) editor->getWidth() * scale);
     *height = (uint32_t) juce::roundToInt ((float) editor->getHeight() * scale);
@@ -813,11 +833,38 @@ bool ClapPlugin::guiSetSize (uint32_t width, uint32_t height)
     jassert (isMainThread());
     if (editor == nullptr || width == 0 || height == 0)
         return false;
-    const auto size = editorSizes().logicalFor (width, height);
     hostSize = std::pair { width, height };
-    const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
-    editor->setSize (size.width, size.height);
+    fitEditorTo (width, height);
     return true;
+}
+
+void ClapPlugin::fitEditorTo (uint32_t width, uint32_t height)
+{
+    const auto sizes = editorSizes();
+    const auto logical = sizes.logicalFor (width, height);
+    const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
+   #if JUCE_WINDOWS
+    // Sizes come from the host, already within the editor's limits and aspect. The framework's
+    // window would constrain them again (it takes the editor's constrainer back whenever the
+    // editor moves in the component tree), from physical pixels rounded to logical ones and
+    // back down: at 125 % a height of 454 became 453.
+    if (auto* peer = editor->getPeer())
+        peer->setConstrainer (nullptr);
+   #endif
+    editor->setSize (logical.width, logical.height);
+   #if JUCE_WINDOWS
+    // The framework rounds the window's size in physical pixels its own way (at 125 % a
+    // logical 584 became 731, not 730): the window is made exactly the size the host's pixels
+    // give, and the framework lays the editor out in it.
+    if (auto* peer = editor->getPeer())
+    {
+        const auto pixels = sizes.hostPixels (logical);
+        auto* window = (HWND) peer->getNativeHandle();
+        RECT client {};
+        if (GetClientRect (window, &client) != 0 && (client.right != pixels.width || client.bottom != pixels.height))
+            SetWindowPos (window, nullptr, 0, 0, pixels.width, pixels.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    }
+   #endif
 }
 
 bool ClapPlugin::guiSetParent (const clap_window_t* window)
@@ -858,24 +905,26 @@ void ClapPlugin::componentMovedOrResized (juce::Component& component, bool, bool
 
 void ClapPlugin::askHostToResize()
 {
-    uint32_t width = 0, height = 0;
-    if (editor == nullptr || ! guiGetSize (&width, &height))
+    if (editor == nullptr)
         return;
-    // Already the size the host's window holds it at.
-    if (hostSize.has_value() && editorSizes().adjusted (hostSize->first, hostSize->second) == ClapEditorSize::Size { (int) width, (int) height })
+    // The editor's size in the host's pixels at its scale now (its window may follow later).
+    const auto sizes = editorSizes();
+    const auto wanted = sizes.hostPixels ({ editor->getWidth(), editor->getHeight() });
+    const auto width = (uint32_t) wanted.width, height = (uint32_t) wanted.height;
+    // Already the size of the host's window.
+    if (hostSize.has_value() && *hostSize == std::pair { width, height })
         return;
     if (hostGui != nullptr && hostGui->request_resize != nullptr && hostGui->request_resize (host, width, height))
     {
         hostSize = std::pair { width, height };
+       #if JUCE_WINDOWS
+        fitEditorTo (width, height); // its window exactly that size, as the host's will be
+       #endif
         return;
     }
     // Refused: the editor fits the window the host keeps.
     if (hostSize.has_value())
-    {
-        const auto size = editorSizes().logicalFor (hostSize->first, hostSize->second);
-        const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
-        editor->setSize (size.width, size.height);
-    }
+        fitEditorTo (hostSize->first, hostSize->second);
 }
 
 void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)

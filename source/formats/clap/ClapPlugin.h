@@ -91,6 +91,8 @@ private:
     float editorScale() const;
     ClapEditorSize editorSizes() const;
     void askHostToResize();
+    /** The editor at the largest size of its own that fits in the host's pixels given. */
+    void fitEditorTo (uint32_t width, uint32_t height);
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
