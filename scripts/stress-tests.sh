@@ -156,7 +156,7 @@ if [ "$wine" = 1 ]; then
     mkdir -p "$work"
     "$build/tools/kravell-render" --make-demo "$work/demo-loop.wav" > /dev/null
     wine_tests=$(WINEPREFIX="$WINEPREFIX" "$root/scripts/wine-run.sh" "$host" --gtest_list_tests \
-        --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Presets.*:Hosts/ClapEditor.*' | tr -d '\r' | awk '
+        --gtest_filter='Editor.*:Hosts/EditorAtScale.*:EditorScaleChange.*:Presets.*:Hosts/ClapEditor.*:ClapEditorKeys.*' | tr -d '\r' | awk '
             /^[^ ]/ { suite = $1; next }
             /^  / { print suite $1 }')
     for name in $wine_tests; do
@@ -167,7 +167,7 @@ if [ "$wine" = 1 ]; then
             mkdir -p "$dir"
             scales=(100 125 150 200)
             percent=100
-            [[ "$name" == Presets.* ]] || percent=${scales[$(((run - 1) % 4))]}
+            [[ "$name" == Presets.* || "$name" == ClapEditorKeys.* ]] || percent=${scales[$(((run - 1) % 4))]}
             wineserver -k 2> /dev/null || true
             wineserver -w
             wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $((96 * percent / 100)) /f > /dev/null 2>&1
