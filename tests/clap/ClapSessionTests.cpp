@@ -137,6 +137,21 @@ TEST_F (ClapFixture, StateLoadedWhileNotProcessingStartsAtItsValues)
     const auto loadedAfterActivation = renderClap (afterActivation, loop, 256, {}, {}, [&] { ASSERT_TRUE (afterActivation.loadState (state)); });
     EXPECT_EQ (firstDifference (loadedAfterActivation, renderVst3 (*vst3, loop, 256)), -1);
 
+    // The VST3 alike, where its host loads the state after activating it.
+    auto lateVst3 = load (testRate, 256);
+    ASSERT_NE (lateVst3, nullptr);
+    lateVst3->prepareToPlay (testRate, 256);
+    setVst3ComponentState (*lateVst3, state);
+    juce::AudioBuffer<float> late (loop);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < late.getNumSamples(); start += 256)
+    {
+        juce::AudioBuffer<float> view (late.getArrayOfWritePointers(), 2, start, std::min (256, late.getNumSamples() - start));
+        lateVst3->processBlock (view, midi);
+    }
+    lateVst3->releaseResources();
+    EXPECT_EQ (firstDifference (late, loadedAfterActivation), -1);
+
     // Loaded between two plays of one activation: the second play as in an instance that
     // had the values for both.
     const auto half = loop.getNumSamples() / 2;
